@@ -1,0 +1,16 @@
+# Compiler flags shared by every target. Bit-identical numbers on every machine need
+# -ffp-contract=off (no fused multiply-add) and never -ffast-math.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow)
+
+if(TESSALY_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # x87 arithmetic would round differently from the page's WebAssembly; insist on SSE2 doubles.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "i[3-6]86")
+    add_compile_options(-msse2 -mfpmath=sse)
+  endif()
+endif()
