@@ -14,3 +14,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-msse2 -mfpmath=sse)
   endif()
 endif()
+
+if(EMSCRIPTEN)
+  # The generator's faults must reach the page as errors, not aborts.
+  add_compile_options(-fexceptions)
+endif()

@@ -149,14 +149,16 @@ std::string perceptualHash(std::span<const std::uint8_t> rgba, int width, int he
     for (std::int64_t j = 0; j < 9; ++j) {
       const std::int64_t x0 = bandStart(j, w, 9);
       const std::int64_t x1 = bandEnd(j, w, 9);
-      double sum = 0;
+      // Weights scaled to integers keep the sum exact, so equal pixels give equal cell means
+      // whatever the cell size (a floating sum would drift and set bits on a uniform image).
+      std::int64_t sum = 0;
       for (std::int64_t y = y0; y < y1; ++y) {
         for (std::int64_t x = x0; x < x1; ++x) {
           const std::uint8_t* p = rgba.data() + 4 * (y * w + x);
-          sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+          sum += 299 * p[0] + 587 * p[1] + 114 * p[2];
         }
       }
-      cells[j] = sum / static_cast<double>((y1 - y0) * (x1 - x0));
+      cells[j] = static_cast<double>(sum) / static_cast<double>((y1 - y0) * (x1 - x0));  // mean x 1000
     }
     unsigned byte = 0;
     for (int j = 0; j < 8; ++j) byte = (byte << 1) | (cells[j] > cells[j + 1] ? 1U : 0U);

@@ -3,23 +3,26 @@
 // fixed-order evaluations. -ffp-contract=off keeps every product and sum rounded on its own.
 #include "engine/random/dmath.h"
 
-#include <bit>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine/text/bits.h"
 #include "engine/text/number_text.h"
 
 namespace tsy::dmath {
 namespace {
 
+using tsy::bitCast;
+
 std::int32_t highWord(double x) {
-  return static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(x) >> 32);
+  return static_cast<std::int32_t>(bitCast<std::uint64_t>(x) >> 32);
 }
-std::uint32_t lowWord(double x) { return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x)); }
+std::uint32_t lowWord(double x) { return static_cast<std::uint32_t>(bitCast<std::uint64_t>(x)); }
 double withHighWord(double x, std::int32_t hi) {
   const std::uint64_t bits = (std::uint64_t{static_cast<std::uint32_t>(hi)} << 32) | lowWord(x);
-  return std::bit_cast<double>(bits);
+  return bitCast<double>(bits);
 }
 
 constexpr double kLn2Hi = 6.93147180369123816490e-01;  // 3fe62e42 fee00000
@@ -280,7 +283,8 @@ double logGamma(double x) {
 }
 
 void requireLittleEndian() {
-  if constexpr (std::endian::native != std::endian::little) {
+  const std::uint32_t one = 1;
+  if (bitCast<std::array<unsigned char, 4>>(one)[0] != 1) {
     throw std::runtime_error("dmath: big-endian platforms are not supported");
   }
 }

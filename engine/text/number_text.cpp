@@ -3,15 +3,17 @@
 // Fixed decimals are exact: the binary value is scaled by 10^digits in integer arithmetic.
 #include "engine/text/number_text.h"
 
+#include "engine/text/bits.h"
+
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
+#include <string_view>
 
 namespace tsy {
 namespace {
 
-using u128 = unsigned __int128;
+__extension__ typedef unsigned __int128 u128;
 
 struct Pow10Entry {
   std::uint64_t hi;
@@ -53,6 +55,10 @@ char* writeDigitsBackwards(char* end, u128 v) {
   return end;
 }
 
+std::string_view viewOf(const char* first, const char* last) {
+  return {first, static_cast<std::size_t>(last - first)};
+}
+
 void appendShortest(std::string& out, double positive) {
   DecimalDigits d = shortestDigits(positive);
   while (d.digits % 10 == 0) {
@@ -60,35 +66,36 @@ void appendShortest(std::string& out, double positive) {
     ++d.exponent;
   }
   char buf[24];
-  char* const end = buf + sizeof buf;
-  const char* first = writeDigitsBackwards(end, d.digits);
+  char* const bufEnd = buf + sizeof buf;
+  const std::string_view all = viewOf(writeDigitsBackwards(bufEnd, d.digits), bufEnd);
+  const char* first = all.data();
+  const char* end = first + all.size();
   const int k = static_cast<int>(end - first);  // number of digits
   const int n = k + d.exponent;                 // value = 0.digits * 10^n
 
   if (k <= n && n <= 21) {
-    out.append(first, end);
+    out.append(viewOf(first, end));
     out.append(static_cast<std::size_t>(n - k), '0');
   } else if (0 < n && n <= 21) {
-    out.append(first, first + n);
+    out.append(viewOf(first, first + n));
     out.push_back('.');
-    out.append(first + n, end);
+    out.append(viewOf(first + n, end));
   } else if (-6 < n && n <= 0) {
     out.append("0.");
     out.append(static_cast<std::size_t>(-n), '0');
-    out.append(first, end);
+    out.append(viewOf(first, end));
   } else {
     out.push_back(*first);
     if (k > 1) {
       out.push_back('.');
-      out.append(first + 1, end);
+      out.append(viewOf(first + 1, end));
     }
     const int e = n - 1;
     out.push_back('e');
     out.push_back(e < 0 ? '-' : '+');
     char ebuf[8];
     char* const eend = ebuf + sizeof ebuf;
-    const char* efirst = writeDigitsBackwards(eend, static_cast<u128>(e < 0 ? -e : e));
-    out.append(efirst, eend);
+    out.append(viewOf(writeDigitsBackwards(eend, static_cast<u128>(e < 0 ? -e : e)), eend));
   }
 }
 
@@ -215,7 +222,7 @@ std::string scaledIntegerText(std::uint64_t m, int e, int digits) {
     if (s <= 118 && ((n >> (s - 1)) & 1U) != 0) ++q;
     char buf[48];
     char* const end = buf + sizeof buf;
-    return {writeDigitsBackwards(end, q), end};
+    return std::string(writeDigitsBackwards(end, q), end);
   }
   WideInt n(m);
   for (int i = 0; i < digits; ++i) n.multiply(10);
@@ -230,7 +237,7 @@ std::string scaledIntegerText(std::uint64_t m, int e, int digits) {
 }  // namespace
 
 DecimalDigits shortestDigits(double positiveFinite) {
-  const auto bits = std::bit_cast<std::uint64_t>(positiveFinite);
+  const auto bits = bitCast<std::uint64_t>(positiveFinite);
   const std::uint64_t ieeeSignificand = bits & kSignificandMask;
   const auto ieeeExponent = static_cast<int>((bits >> 52) & 0x7FF);
 
@@ -301,7 +308,7 @@ std::string fixedText(double x, int digits) {
   digits = std::clamp(digits, 0, 100);
   if (!std::isfinite(x) || std::fabs(x) >= 1e21) return numberText(x);
 
-  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto bits = bitCast<std::uint64_t>(x);
   const auto ieeeExponent = static_cast<int>((bits >> 52) & 0x7FF);
   std::uint64_t m = bits & kSignificandMask;
   int e;

@@ -1,0 +1,139 @@
+// The page's copy of the shared rules: seed codes, the generator, SHA-256, canonical text,
+// check codes, number text and dmath, exported from the engine's own C++ (see core_api.js).
+#include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/failure.h"
+#include "engine/provenance/canonical_text.h"
+#include "engine/provenance/digests.h"
+#include "engine/provenance/sha256.h"
+#include "engine/random/dmath.h"
+#include "engine/random/random_generator.h"
+#include "engine/random/seed_code.h"
+#include "engine/text/number_text.h"
+
+using emscripten::val;
+
+namespace {
+
+val normalizeSeedCodeJs(const std::string& text) {
+  const auto code = tsy::normalizeSeedCode(text);
+  return code ? val(*code) : val::null();
+}
+
+std::string sha256OfBytes(const val& bytes) {
+  const auto data = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+  return tsy::sha256Hex(std::span<const std::uint8_t>(data));
+}
+
+// Parses the page's JSON.stringify output, which already drops undefined entries.
+val canonicalTextOfJson(const std::string& json) {
+  const auto parsed = nlohmann::json::parse(json, nullptr, false);
+  if (parsed.is_discarded()) return val::null();
+  return val(tsy::canonicalText(parsed));
+}
+
+// A generator on the heap, addressed from JavaScript by its pointer; core_api.js frees it.
+std::uintptr_t newGenerator(const std::string& seedCode, const std::string& moduleId, const std::string& algoVersion,
+                            const val& names) {
+  std::vector<std::string> joined;
+  const auto count = names["length"].as<unsigned>();
+  for (unsigned i = 0; i < count; ++i) {
+    const val name = names[i];
+    joined.push_back(name.isNumber() ? tsy::numberText(name.as<double>()) : name.as<std::string>());
+  }
+  const tsy::RandomStream stream(seedCode, moduleId, algoVersion);
+  return reinterpret_cast<std::uintptr_t>(new tsy::RandomGenerator(stream.stream(std::span<const std::string>(joined))));
+}
+
+std::uintptr_t generatorFromDigestHex(const std::string& hex) {
+  std::uint8_t seed[32] = {};
+  for (std::size_t i = 0; i < 32 && 2 * i + 1 < hex.size(); ++i) {
+    seed[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  }
+  return reinterpret_cast<std::uintptr_t>(new tsy::RandomGenerator(seed));
+}
+
+tsy::RandomGenerator& gen(std::uintptr_t handle) { return *reinterpret_cast<tsy::RandomGenerator*>(handle); }
+
+// Embind passes C++ exceptions as opaque numbers; the page needs the message.
+template <class F>
+auto guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    val::global("Error").new_(std::string(e.what())).throw_();
+  }
+  return decltype(f())();
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void tsy_generator_free(std::uintptr_t h) { delete &gen(h); }
+EMSCRIPTEN_KEEPALIVE std::uint32_t tsy_next_hi(std::uintptr_t h, std::uint32_t* low) {
+  const std::uint64_t v = gen(h).nextU64();
+  *low = static_cast<std::uint32_t>(v);
+  return static_cast<std::uint32_t>(v >> 32);
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t tsy_u32(std::uintptr_t h) { return gen(h).u32(); }
+EMSCRIPTEN_KEEPALIVE double tsy_uniform(std::uintptr_t h) { return gen(h).uniform(); }
+EMSCRIPTEN_KEEPALIVE double tsy_quantile(std::uintptr_t h) { return gen(h).quantile(); }
+EMSCRIPTEN_KEEPALIVE double tsy_range(std::uintptr_t h, double a, double b) { return gen(h).range(a, b); }
+EMSCRIPTEN_KEEPALIVE double tsy_int(std::uintptr_t h, double n) { return static_cast<double>(gen(h).uniformInt(n)); }
+EMSCRIPTEN_KEEPALIVE double tsy_normal(std::uintptr_t h, double mu, double sigma) { return gen(h).normal(mu, sigma); }
+EMSCRIPTEN_KEEPALIVE double tsy_log_normal(std::uintptr_t h, double mu, double sigma) {
+  return gen(h).logNormal(mu, sigma);
+}
+EMSCRIPTEN_KEEPALIVE double tsy_exponential(std::uintptr_t h, double rate) { return gen(h).exponential(rate); }
+EMSCRIPTEN_KEEPALIVE void tsy_fill_normal(std::uintptr_t h, double* out, std::uint32_t n, double mu, double sigma) {
+  gen(h).fillNormal(std::span<double>(out, n), mu, sigma);
+}
+EMSCRIPTEN_KEEPALIVE void tsy_fill_uniform(std::uintptr_t h, double* out, std::uint32_t n) {
+  gen(h).fillUniform(std::span<double>(out, n));
+}
+}
+
+EMSCRIPTEN_BINDINGS(tessaly_core) {
+  tsy::dmath::requireLittleEndian();
+  emscripten::function("normalizeSeedCode", &normalizeSeedCodeJs);
+  emscripten::function("seedCodeFromBits", +[](const std::string& prefix, int year, unsigned bits) {
+    return tsy::newSeedCode(prefix, year, static_cast<std::uint16_t>(bits));
+  });
+  emscripten::function("sha256OfText", +[](const std::string& text) { return tsy::sha256Hex(text); });
+  emscripten::function("sha256OfBytes", &sha256OfBytes);
+  emscripten::function("canonicalTextOfJson", &canonicalTextOfJson);
+  emscripten::function("codeFromText", +[](const std::string& text) { return tsy::codeFromText(text); });
+  emscripten::function("checkCode", +[](const std::string& moduleId, const std::string& algoVersion,
+                                        const std::string& seedCode, const std::string& paramsHash,
+                                        const std::string& numericHash) {
+    return tsy::checkCode(moduleId, algoVersion, seedCode, paramsHash, numericHash);
+  });
+  emscripten::function("numberText", +[](double x) { return tsy::numberText(x); });
+  emscripten::function("fixedText", +[](double x, int digits) { return tsy::fixedText(x, digits); });
+  emscripten::function("roundHalfUp", &tsy::roundHalfUp);
+  emscripten::function("dmathLog", +[](double x) { return tsy::dmath::log(x); });
+  emscripten::function("dmathExp", +[](double x) { return tsy::dmath::exp(x); });
+  emscripten::function("dmathPow", +[](double x, double y) { return tsy::dmath::pow(x, y); });
+  emscripten::function("dmathSin", +[](double x) { return tsy::dmath::sin(x); });
+  emscripten::function("dmathCos", +[](double x) { return tsy::dmath::cos(x); });
+  emscripten::function("dmathNormalQuantile", +[](double p) { return tsy::dmath::normalQuantile(p); });
+  emscripten::function("dmathLogGamma", +[](double x) { return tsy::dmath::logGamma(x); });
+  emscripten::function("newGenerator", +[](const std::string& seed, const std::string& moduleId,
+                                           const std::string& algoVersion, const val& names) {
+    return guarded([&] { return newGenerator(seed, moduleId, algoVersion, names); });
+  });
+  emscripten::function("generatorFromDigestHex", &generatorFromDigestHex);
+  emscripten::function("gammaDraw", +[](std::uintptr_t h, double shape, double scale) {
+    return guarded([&] { return gen(h).gamma(shape, scale); });
+  });
+  emscripten::function("poissonDraw", +[](std::uintptr_t h, double lambda) {
+    return guarded([&] { return static_cast<double>(gen(h).poisson(lambda)); });
+  });
+}
