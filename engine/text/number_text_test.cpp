@@ -80,7 +80,9 @@ TEST(NumberText, ShortestDigitsMatchReferenceAtBoundaries) {
   for (int e = -1074; e <= 1023; ++e) {
     const double p = std::ldexp(1.0, e);
     for (double x : {p, std::nextafter(p, 0.0), std::nextafter(p, INFINITY)}) {
-      if (std::isfinite(x) && x > 0) ASSERT_EQ(ourDigits(x), referenceDigits(x)) << std::hexfloat << x;
+      if (std::isfinite(x) && x > 0) {
+        ASSERT_EQ(ourDigits(x), referenceDigits(x)) << std::hexfloat << x;
+      }
     }
   }
   for (std::uint64_t m = 1; m < 5000; ++m) {
