@@ -1,0 +1,38 @@
+#include "render/scene/float_image.h"
+
+#include "engine/core/failure.h"
+#include "engine/text/number_text.h"
+
+namespace tsy {
+
+std::uint8_t floatChannelByte(float v) {
+  if (!(v > 0)) return 0;  // also not-a-number
+  if (v >= 1) return 255;
+  return static_cast<std::uint8_t>(roundHalfUp(static_cast<double>(v) * 255.0));
+}
+
+bool matchesPixelCount(const FloatImage& rgb, int width, int height) {
+  if (width < 0 || height < 0) return false;
+  return rgb.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+}
+
+RgbaImage toRgbaImage(std::span<const float> rgb, int width, int height) {
+  if (width < 0 || height < 0 ||
+      rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+    throw InternalFault("toRgbaImage: value count does not match the image size");
+  }
+  RgbaImage out;
+  out.width = width;
+  out.height = height;
+  std::size_t pixels = rgb.size() / 3;
+  out.rgba.resize(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    out.rgba[i * 4] = floatChannelByte(rgb[i * 3]);
+    out.rgba[i * 4 + 1] = floatChannelByte(rgb[i * 3 + 1]);
+    out.rgba[i * 4 + 2] = floatChannelByte(rgb[i * 3 + 2]);
+    out.rgba[i * 4 + 3] = 255;
+  }
+  return out;
+}
+
+}  // namespace tsy
