@@ -10,6 +10,8 @@
 #include <numbers>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "render/scene/font_lists.h"
 #include "render/scene/mirrored_surface.h"
 #include "render/scene/scene_painter.h"
@@ -50,6 +52,17 @@ Lines bodyOf(const std::string& svg) {
 
 std::string pngHref(const RgbaImage& image) {
   return "href=\"data:image/png;base64," + base64(encodeTestPng(image)) + "\"";
+}
+
+// What a tool wrote to stderr, without fontconfig's cache warnings (they depend on the
+// machine, not on the document).
+std::string complaints(const std::filesystem::path& stderrFile) {
+  std::ifstream in(stderrFile);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    if (line.rfind("Fontconfig", 0) != 0) out += line + "\n";
+  }
+  return out;
 }
 
 // Runs a command and gives its exit status.
@@ -405,7 +418,26 @@ TEST(SvgRecorder, FigureIsWellFormedAndRenders) {
             0);
   ASSERT_TRUE(std::filesystem::exists(png));
   EXPECT_GT(std::filesystem::file_size(png), 100u);
-  EXPECT_EQ(std::filesystem::file_size(errors), 0u) << "rsvg-convert complained";
+  EXPECT_EQ(complaints(errors), "") << "rsvg-convert complained";
+
+  // The SVG draws where the raster figure draws: sample the rendering at the circle's
+  // centre (panel 60,40 at scale 1.5 from 4,4), inside the translucent bar (over white)
+  // and inside the raster panel (its pixel from the finished figure).
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3"));
+  std::string probe = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
+                      "print(*im.getpixel((94, 64)), *im.getpixel((44, 80)), *im.getpixel((200, 15)))\" '" +
+                      png.string() + "'";
+  std::vector<int> sampled;
+  if (FILE* pipe = popen(probe.c_str(), "r")) {
+    int v = 0;
+    while (std::fscanf(pipe, "%d", &v) == 1) sampled.push_back(v);
+    pclose(pipe);
+  }
+  RgbaImage gel = raster.getImageData(200, 15, 1, 1);
+  // #d62728; 0.6 of #1f77b4 over white = (121, 173, 210); the gel pixel.
+  std::vector<int> expected = {0xd6, 0x27, 0x28, 121, 173, 210, gel.rgba[0], gel.rgba[1], gel.rgba[2]};
+  ASSERT_EQ(sampled.size(), expected.size()) << "could not sample the rendering";
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(sampled[i], expected[i], 3) << "value " << i;
   std::filesystem::remove_all(file.parent_path());
 }
 
@@ -414,7 +446,6 @@ TEST(MirroredSurface, SurfaceSeesExactlyTheDirectCalls) {
   std::vector<PanelRect> directRects;
   paintSampleFigure(direct, directRects);
 
-  Recording r;
   FakeSurface raster(230, 130);
   SvgRecorder recorder(encodeTestPng);
   MirroredSurface mirror(raster, recorder);
