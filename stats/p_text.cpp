@@ -3,7 +3,6 @@
 #include "stats/p_text.h"
 
 #include <cmath>
-#include <cstdint>
 
 #include "engine/text/number_text.h"
 
@@ -12,30 +11,36 @@ namespace {
 
 const char* const kDash = "—";
 
-// p in scientific form with a two-decimal mantissa and an unpadded exponent: 1.24e-6. The
-// mantissa is rounded half up from the shortest round-trip digits of p.
-std::string scientific(double p) {
-  const DecimalDigits d = shortestDigits(p);
-  std::uint64_t digits = d.digits;
-  int length = 0;
-  for (std::uint64_t v = digits; v > 0; v /= 10) ++length;
-  int exponent = d.exponent + length - 1;
-  std::uint64_t mantissa;  // three significant digits
-  if (length <= 3) {
-    mantissa = digits;
-    for (int i = length; i < 3; ++i) mantissa *= 10;
-  } else {
-    std::uint64_t unit = 1;
-    for (int i = 3; i < length; ++i) unit *= 10;
-    mantissa = digits / unit;
-    if (digits % unit * 2 >= unit) ++mantissa;
-    if (mantissa == 1000) {
-      mantissa = 100;
+// Three significant digits, rounded half up on the first dropped digit, as "d.dd" + "e" + exponent.
+// digits holds the significant digits (first one non-zero); exponent is that first digit's power.
+std::string roundedScientific(const std::string& digits, int exponent) {
+  std::string kept = digits.substr(0, 3);
+  kept.append(3 - kept.size(), '0');
+  if (digits.size() > 3 && digits[3] >= '5') {
+    int i = 2;
+    for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i) kept[static_cast<std::size_t>(i)] = '0';
+    if (i < 0) {
+      kept = "100";
       ++exponent;
+    } else {
+      ++kept[static_cast<std::size_t>(i)];
     }
   }
-  const std::string m = std::to_string(mantissa);
-  return m.substr(0, 1) + "." + m.substr(1) + "e" + std::to_string(exponent);
+  return kept.substr(0, 1) + "." + kept.substr(1) + "e" + std::to_string(exponent);
+}
+
+// p < 0.001 in scientific form with a two-decimal mantissa and an unpadded exponent: 1.24e-6.
+// Down to 1e-90 the digits are the exact binary value's (fixedText with 100 decimals keeps at
+// least ten digits beyond the rounding place); below that, the shortest round-trip digits.
+std::string scientific(double p) {
+  if (p >= 1e-90) {
+    const std::string fixed = fixedText(p, 100);  // "0.000…"
+    const std::size_t first = fixed.find_first_not_of('0', 2);
+    return roundedScientific(fixed.substr(first), -static_cast<int>(first - 1));
+  }
+  const DecimalDigits d = shortestDigits(p);
+  const std::string digits = std::to_string(d.digits);
+  return roundedScientific(digits, d.exponent + static_cast<int>(digits.size()) - 1);
 }
 
 }  // namespace
