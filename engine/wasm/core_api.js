@@ -108,3 +108,19 @@ Module['dmath'] = {
   normalQuantile: function (p) { return Module['dmathNormalQuantile'](p); },
   logGamma: function (x) { return Module['dmathLogGamma'](x); },
 };
+
+function tsyJson(value) {
+  var text = JSON.stringify(value);
+  return text === undefined ? 'null' : text;
+}
+Module['normalizeRecord'] = function (schema, input, context) {
+  return JSON.parse(Module['normalizeRecordJson'](tsyJson(schema), tsyJson(input), tsyJson(context || {})));
+};
+// meta: a module meta from catalogue(); previous: the params and style before the edit, or null.
+Module['normalizeSpecValues'] = function (meta, seedCode, params, style, previous) {
+  return JSON.parse(Module['normalizeSpecValuesJson'](tsyJson(meta), seedCode, tsyJson(params), tsyJson(style), tsyJson(previous || null)));
+};
+Module['snap'] = function (field, x) { return Module['snapJson'](tsyJson(field), x); };
+Module['randomizeRecord'] = function (fields, values, generator) {
+  return JSON.parse(Module['randomizeRecordJson'](tsyJson(fields), tsyJson(values), generator.h));
+};

@@ -15,6 +15,8 @@
 #include "engine/random/dmath.h"
 #include "engine/random/random_generator.h"
 #include "engine/random/seed_code.h"
+#include "engine/schema/module_rules.h"
+#include "engine/schema/normalize.h"
 #include "engine/text/number_text.h"
 
 using emscripten::val;
@@ -60,6 +62,58 @@ std::uintptr_t generatorFromDigestHex(const std::string& hex) {
 }
 
 tsy::RandomGenerator& gen(std::uintptr_t handle) { return *reinterpret_cast<tsy::RandomGenerator*>(handle); }
+
+// A schema ({groups}) or a plain list of fields, as the page holds them.
+std::vector<tsy::Field> fieldsOf(const nlohmann::json& schemaOrFields) {
+  std::vector<tsy::Field> fields;
+  if (schemaOrFields.is_array()) {
+    for (const auto& f : schemaOrFields) fields.push_back(tsy::fieldFromJson(f));
+  } else {
+    for (const auto& group : tsy::schemaFromJson(schemaOrFields).groups) {
+      for (const auto& f : group.fields) fields.push_back(f);
+    }
+  }
+  return fields;
+}
+
+std::vector<const tsy::Field*> pointersTo(const std::vector<tsy::Field>& fields) {
+  std::vector<const tsy::Field*> out;
+  for (const auto& f : fields) out.push_back(&f);
+  return out;
+}
+
+nlohmann::json parseOrNull(const std::string& text) {
+  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  return parsed.is_discarded() ? nlohmann::json() : parsed;
+}
+
+std::string normalizeRecordJson(const std::string& schema, const std::string& input, const std::string& context) {
+  const std::vector<tsy::Field> fields = fieldsOf(parseOrNull(schema));
+  const tsy::NormalizedRecord r = tsy::normalizeRecord(pointersTo(fields), parseOrNull(input), parseOrNull(context));
+  nlohmann::json issues = nlohmann::json::array();
+  for (const auto& i : r.issues) {
+    issues.push_back({{"key", i.key}, {"message", i.message}, {"template", i.templateText}, {"args", i.args}});
+  }
+  return nlohmann::json{{"values", r.values}, {"issues", issues}}.dump();
+}
+
+std::string normalizeSpecValuesJson(const std::string& meta, const std::string& seedCode, const std::string& params,
+                                    const std::string& style, const std::string& previous) {
+  const nlohmann::json m = parseOrNull(meta);
+  const nlohmann::json prev = parseOrNull(previous);
+  const tsy::SpecValues v = tsy::normalizeSpecValues(
+      tsy::schemaFromJson(m.value("paramSchema", nlohmann::json::object())),
+      tsy::schemaFromJson(m.value("styleSchema", nlohmann::json::object())), nullptr, seedCode, parseOrNull(params),
+      parseOrNull(style), prev.is_null() ? nullptr : &prev);
+  return nlohmann::json{{"params", v.params}, {"style", v.style}, {"notes", v.notes}}.dump();
+}
+
+double snapJson(const std::string& field, double x) { return tsy::snap(tsy::fieldFromJson(parseOrNull(field)), x); }
+
+std::string randomizeRecordJson(const std::string& fieldsJson, const std::string& values, std::uintptr_t generator) {
+  const std::vector<tsy::Field> fields = fieldsOf(parseOrNull(fieldsJson));
+  return tsy::randomizeRecord(pointersTo(fields), parseOrNull(values), gen(generator)).dump();
+}
 
 // Embind passes C++ exceptions as opaque numbers; the page needs the message.
 template <class F>
@@ -130,6 +184,10 @@ EMSCRIPTEN_BINDINGS(tessaly_core) {
     return guarded([&] { return newGenerator(seed, moduleId, algoVersion, names); });
   });
   emscripten::function("generatorFromDigestHex", &generatorFromDigestHex);
+  emscripten::function("normalizeRecordJson", &normalizeRecordJson);
+  emscripten::function("normalizeSpecValuesJson", &normalizeSpecValuesJson);
+  emscripten::function("snapJson", &snapJson);
+  emscripten::function("randomizeRecordJson", &randomizeRecordJson);
   emscripten::function("gammaDraw", +[](std::uintptr_t h, double shape, double scale) {
     return guarded([&] { return gen(h).gamma(shape, scale); });
   });
