@@ -37,3 +37,5 @@ void BM_AnalyseGroups(benchmark::State& state) {
 BENCHMARK(BM_AnalyseGroups)->Args({3, 10000, 0})->Args({3, 10000, 1})->Args({16, 50, 0})->Args({16, 50, 1});
 
 }  // namespace
+
+BENCHMARK_MAIN();
