@@ -144,7 +144,10 @@ RasterSurface::RasterSurface(double width, double height) {
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
   cairo_set_miter_limit(cr_, 10);
-  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GRAY);
+  // Geometry is anti-aliased on a 4 x 4 sample grid (16 coverage levels, as classic
+  // browser rasterisers do); Cairo's finer default costs about a third more per figure.
+  // Text keeps its own grey anti-aliasing from the font options.
+  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
 }
 
 RasterSurface::~RasterSurface() {
