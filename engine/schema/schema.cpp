@@ -130,9 +130,21 @@ bool isNumeric(FieldType t) { return t == FieldType::Integer || t == FieldType::
 const char* fieldTypeName(FieldType type) { return kTypeNames[static_cast<int>(type)]; }
 const char* layerName(Layer layer) { return kLayerNames[static_cast<int>(layer)]; }
 
+const char* layerLabel(Layer layer) {
+  static constexpr const char* kLabels[] = {"实验设计", "数值", "图像", "版式与标注"};
+  return kLabels[static_cast<int>(layer)];
+}
+
+const char* layerLabelEn(Layer layer) {
+  static constexpr const char* kLabels[] = {"Experimental design", "Value", "Image", "Layout and labels"};
+  return kLabels[static_cast<int>(layer)];
+}
+
 json toJson(const Field& f) {
   json j = {{"type", fieldTypeName(f.type)}, {"key", f.key}, {"label", f.label}, {"default", f.defaultValue}};
   if (f.help) j["help"] = *f.help;
+  if (!f.labelEn.empty()) j["labelEn"] = f.labelEn;
+  if (!f.helpEn.empty()) j["helpEn"] = f.helpEn;
   if (f.fixed) j["fixed"] = true;
   if (f.hidden) j["hidden"] = true;
   if (f.showWhen) j["showWhen"] = {{"key", f.showWhen->key}, {"value", f.showWhen->value}};
@@ -140,6 +152,7 @@ json toJson(const Field& f) {
     json options = json::array();
     for (const FieldOption& o : f.options) {
       json option = {{"value", o.value}, {"label", o.label}};
+      if (!o.labelEn.empty()) option["labelEn"] = o.labelEn;
       if (f.type == FieldType::Tokens) option["short"] = o.shortMark;
       options.push_back(std::move(option));
     }
@@ -180,7 +193,9 @@ json toJson(const Schema& schema) {
   for (const FieldGroup& g : schema.groups) {
     json fields = json::array();
     for (const Field& f : g.fields) fields.push_back(toJson(f));
-    groups.push_back({{"id", g.id}, {"label", g.label}, {"layer", layerName(g.layer)}, {"fields", std::move(fields)}});
+    json group = {{"id", g.id}, {"label", g.label}, {"layer", layerName(g.layer)}, {"fields", std::move(fields)}};
+    if (!g.labelEn.empty()) group["labelEn"] = g.labelEn;
+    groups.push_back(std::move(group));
   }
   return {{"groups", std::move(groups)}};
 }
@@ -192,11 +207,15 @@ Field fieldFromJson(const json& j) {
   f.label = j.value("label", "");
   f.defaultValue = j.contains("default") ? j["default"] : json();
   if (j.contains("help")) f.help = j["help"].get<std::string>();
+  f.labelEn = j.value("labelEn", "");
+  f.helpEn = j.value("helpEn", "");
   f.fixed = j.value("fixed", false);
   f.hidden = j.value("hidden", false);
   if (j.contains("showWhen")) f.showWhen = ShowWhen{j["showWhen"].value("key", ""), j["showWhen"].value("value", json())};
   if (j.contains("options")) {
-    for (const json& o : j["options"]) f.options.push_back({o.value("value", ""), o.value("label", ""), o.value("short", "")});
+    for (const json& o : j["options"]) {
+      f.options.push_back({o.value("value", ""), o.value("label", ""), o.value("short", ""), o.value("labelEn", "")});
+    }
   }
   f.maxLength = j.value("maxLength", 0);
   if (j.contains("placeholder")) f.placeholder = j["placeholder"].get<std::string>();
@@ -224,7 +243,8 @@ Schema schemaFromJson(const json& j) {
   Schema schema;
   if (!j.is_object() || !j.contains("groups")) return schema;
   for (const json& g : j["groups"]) {
-    FieldGroup group{g.value("id", ""), g.value("label", ""), layerFromName(g.value("layer", "design")), {}};
+    FieldGroup group{g.value("id", ""), g.value("label", ""), layerFromName(g.value("layer", "design")), {},
+                     g.value("labelEn", "")};
     for (const json& f : g["fields"]) group.fields.push_back(fieldFromJson(f));
     schema.groups.push_back(std::move(group));
   }

@@ -17,9 +17,10 @@ enum class Layer { Design, Values, Image, Layout };
 
 // One choice of an enum or tokens field; shortMark is the one-character mark of a token.
 struct FieldOption {
-  std::string value;
-  std::string label;
-  std::string shortMark;
+  std::string value{};
+  std::string label{};
+  std::string shortMark{};
+  std::string labelEn{};  // the English twin for the page's dictionary; empty when none
 };
 
 // A quick choice offered beside a numeric field.
@@ -41,6 +42,8 @@ struct Field {
   std::string label;
   nlohmann::json defaultValue;  // per element for vector, tokens and texts; partial items for list
   std::optional<std::string> help;
+  std::string labelEn;  // English twins of label and help for the page's dictionary
+  std::string helpEn;
   bool fixed = false;   // kept when all parameters are randomised
   bool hidden = false;  // internal state: never shown, never randomised
   std::optional<ShowWhen> showWhen;
@@ -63,7 +66,12 @@ struct Field {
   int maxItems = 0;
 
   // Chainable refinements for writing schemas by hand.
-  Field& withHelp(std::string text) { help = std::move(text); return *this; }
+  Field& withHelp(std::string text, std::string english = {}) {
+    help = std::move(text);
+    helpEn = std::move(english);
+    return *this;
+  }
+  Field& en(std::string english) { labelEn = std::move(english); return *this; }
   Field& asFixed() { fixed = true; return *this; }
   Field& asHidden() { hidden = true; return *this; }
   Field& shownWhen(std::string otherKey, nlohmann::json value) { showWhen = ShowWhen{std::move(otherKey), std::move(value)}; return *this; }
@@ -75,10 +83,11 @@ struct Field {
 
 // An ordered group of fields with its display label and layer.
 struct FieldGroup {
-  std::string id;
-  std::string label;
+  std::string id{};
+  std::string label{};
   Layer layer = Layer::Design;
-  std::vector<Field> fields;
+  std::vector<Field> fields{};
+  std::string labelEn{};
 };
 
 // A parameter or style schema.
@@ -105,6 +114,9 @@ std::vector<const Field*> schemaFields(const Schema& schema);
 
 const char* fieldTypeName(FieldType type);
 const char* layerName(Layer layer);
+// "实验设计", "数值", "图像", "版式与标注" and their English twins.
+const char* layerLabel(Layer layer);
+const char* layerLabelEn(Layer layer);
 
 // The JSON form shared with the page (module metas); fromJson accepts what toJson writes.
 nlohmann::json toJson(const Field& field);
