@@ -104,7 +104,7 @@ std::optional<CanvasFont> parseCanvasFont(std::string_view css) {
     const std::string_view token = nextToken(rest);
     if (token.empty()) return std::nullopt;
     if (const auto size = sizeToken(token)) {
-      if (*size > 100000) return std::nullopt;
+      if (*size > 10000) return std::nullopt;
       font.sizePx = *size;
       const auto families = familyList(rest);
       if (!families) return std::nullopt;

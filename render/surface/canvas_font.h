@@ -18,8 +18,8 @@ struct CanvasFont {
 };
 
 // Reads "[style] [weight] <size>(px|pt)[/line-height] <family list>"; nullopt when the text
-// is not a font shorthand (a canvas then keeps its previous font). Sizes above 100000 px
-// are refused.
+// is not a font shorthand (a canvas then keeps its previous font). Sizes above 10000 px
+// are refused (FreeType cannot scale glyphs far beyond that).
 std::optional<CanvasFont> parseCanvasFont(std::string_view css);
 
 // The families joined with commas and no quotes, the form Pango and fontconfig resolve

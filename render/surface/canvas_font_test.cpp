@@ -32,7 +32,7 @@ TEST(CanvasFont, ParsesTheShorthand) {
 
 TEST(CanvasFont, RefusesWhatIsNotAFont) {
   for (const char* css : {"", "12 Arial", "bold", "12px", "12px \"open", "12px a,,b", "1200 12px a",
-                          "12em a", "-3px a", "200000px a", "a b c d e 12px x"}) {
+                          "12em a", "-3px a", "20000px a", "a b c d e 12px x"}) {
     EXPECT_FALSE(parseCanvasFont(css).has_value()) << css;
   }
 }

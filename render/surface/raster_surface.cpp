@@ -16,6 +16,8 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 // Cairo keeps path points in 24.8 fixed point; points beyond this many device pixels
 // would wrap around, so they are held at the edge of the range instead.
 constexpr double kDeviceReach = 4.0e6;
+// Largest glyph size in device pixels that text is drawn at.
+constexpr double kMaxGlyphPx = 20000;
 
 bool finite(double v) { return std::isfinite(v); }
 template <typename... T>
@@ -460,6 +462,10 @@ void RasterSurface::fillText(const std::string& text, double x, double y, std::o
   cairo_matrix_translate(&m, x, y);
   if (squeeze != 1) cairo_matrix_scale(&m, squeeze, 1);
   if (!usableMatrix(m)) return;
+  // Glyphs far larger than any surface make FreeType fail, which would fail the Cairo
+  // context for good; such text could not show anything legible anyway.
+  const double stretch = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+  if (font.css().sizePx * stretch > kMaxGlyphPx) return;
 
   PathKeeper keep(cr_);
   cairo_save(cr_);

@@ -297,6 +297,24 @@ TEST(RasterSurface, BadArgumentsNeverBreakTheSurface) {
   s.scale(1e-200, 1e-200);
   s.fillRect(0, 0, 1e300, 1e300);
   s.restore();
+  // Extreme but finite values.
+  s.beginPath();
+  s.moveTo(0, 0);
+  s.lineTo(3, 3);
+  s.setLineDash({1e300, 1});
+  s.setLineWidth(1e300);
+  s.stroke();
+  s.setLineDash({1e-300, 1e-300});
+  s.setLineWidth(1e-300);
+  s.stroke();
+  s.setLineDash({});
+  s.strokeRect(-1e300, -1e300, 1e300, 2e300);
+  s.drawImage(s, -1e300, 0, 1e300, 1e-300);
+  s.save();
+  s.rect(-1e300, -1e300, 2e300, 2e300);
+  s.clip();
+  s.restore();
+  s.putImageData(s.createImageData(6, 6), 0, 0);  // clear whatever the wide strokes painted
   EXPECT_EQ(alphaAt(s, 0, 5), 0);
   s.beginPath();
   s.fillRect(0, 0, 6, 6);

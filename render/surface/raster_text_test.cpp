@@ -101,11 +101,24 @@ TEST(RasterText, BaselinesShiftTheTextAsTheFontDefines) {
     EXPECT_NEAR(ink.y0, 120 - m.ascent, 1.0) << c.baseline;
     EXPECT_NEAR(ink.y1, 120 + m.descent, 1.0) << c.baseline;
   }
-  // Hanging lies between the alphabetic baseline and the em-box top.
+  // No hanging baseline in its BASE table: 80 % of the 1160-unit ascent, as browsers do.
   probe.setTextBaseline("hanging");
-  const double hanging = capAscent - probe.measureText("H").ascent;
-  EXPECT_GT(hanging, 0);
-  EXPECT_LE(hanging, 88.5);
+  EXPECT_NEAR(capAscent - probe.measureText("H").ascent, 92.8, 0.5);
+}
+
+TEST(RasterText, HugeOrTinyTextLeavesTheSurfaceWorking) {
+  for (const char* f : {"10000px sans-serif", "1e-5px sans-serif", "0px sans-serif"}) {
+    RasterSurface s(20, 20);
+    s.setFont(f);
+    EXPECT_EQ(s.font(), f);
+    s.fillText("Hg", 1, 10);
+    s.save();
+    s.scale(1e4, 1e4);  // glyphs of 1e8 device pixels are not drawn
+    s.fillText("Hg", 0, 0.001);
+    s.restore();
+    s.fillRect(0, 0, 20, 20);
+    EXPECT_EQ(s.getImageData(5, 5, 1, 1).rgba[3], 255) << f;
+  }
 }
 
 TEST(RasterText, AlignmentPlacesTheAdvanceBox) {

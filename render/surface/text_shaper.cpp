@@ -41,7 +41,17 @@ BaselineShifts baselineShifts(PangoContext* context, const PangoFontDescription*
   shifts.top = shift(HB_OT_LAYOUT_BASELINE_TAG_IDEO_EMBOX_TOP_OR_RIGHT);
   shifts.bottom = shift(HB_OT_LAYOUT_BASELINE_TAG_IDEO_EMBOX_BOTTOM_OR_LEFT);
   shifts.middle = shift(HB_OT_LAYOUT_BASELINE_TAG_IDEO_EMBOX_CENTRAL);
-  shifts.hanging = shift(HB_OT_LAYOUT_BASELINE_TAG_HANGING);
+  // The hanging baseline from the BASE table; without one, 80 % of the ascent, as
+  // browsers place it (HarfBuzz's own fallback sits lower than the capitals' tops).
+  hb_position_t hanging = 0;
+  if (hb_ot_layout_get_baseline(unscaled, HB_OT_LAYOUT_BASELINE_TAG_HANGING, HB_DIRECTION_LTR, script, language,
+                                &hanging)) {
+    shifts.hanging = (hanging - roman) * scale;
+  } else {
+    hb_position_t ascender = 0;
+    hb_ot_metrics_get_position_with_fallback(unscaled, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascender);
+    shifts.hanging = 0.8 * ascender * scale;
+  }
   shifts.ideographic = shifts.bottom;
   hb_font_destroy(unscaled);
   return shifts;
