@@ -110,8 +110,11 @@ BENCHMARK(BM_FillTextLabels)->Unit(benchmark::kMillisecond);
 
 void BM_ReadBackFigure(benchmark::State& state) {
   tsy::RasterSurface surface(kWidth, kHeight);
-  surface.setFillStyle("rgba(78,121,167,0.5)");
+  // A finished figure is opaque: white background, translucent marks over it.
+  surface.setFillStyle("#ffffff");
   surface.fillRect(0, 0, kWidth, kHeight);
+  surface.setFillStyle("rgba(78,121,167,0.5)");
+  surface.fillRect(100, 100, 800, 600);
   for (auto _ : state) {
     tsy::RgbaImage pixels = surface.getImageData(0, 0, kWidth, kHeight);
     benchmark::DoNotOptimize(pixels.rgba.data());

@@ -100,6 +100,13 @@ std::uint32_t packPixel(const std::uint8_t* rgba) {
 
 void unpackPixel(std::uint32_t px, std::uint8_t* rgba) {
   const auto a = static_cast<std::uint8_t>(px >> 24);
+  if (a == 255) {  // figures are mostly opaque: no division needed
+    rgba[0] = static_cast<std::uint8_t>(px >> 16);
+    rgba[1] = static_cast<std::uint8_t>(px >> 8);
+    rgba[2] = static_cast<std::uint8_t>(px);
+    rgba[3] = 255;
+    return;
+  }
   rgba[0] = unpremultiply(static_cast<std::uint8_t>(px >> 16), a);
   rgba[1] = unpremultiply(static_cast<std::uint8_t>(px >> 8), a);
   rgba[2] = unpremultiply(static_cast<std::uint8_t>(px), a);
