@@ -74,6 +74,7 @@ TEST(ImageDecoder, RefusesDamagedAndOversizedFiles) {
   const std::vector<Case> cases = {
       {"png-oversized-header.png", kTooLarge},
       {"png-truncated-idat.png", kUnreadable},
+      {"png-lying-header.png", kUnreadable},
       {"jpeg-oversized-header.jpg", kTooLarge},
       {"jpeg-truncated.jpg", kUnreadable},
       {"tiff-lzw.tif", kUnreadable},

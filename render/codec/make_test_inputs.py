@@ -89,6 +89,10 @@ def main():
     sig = b"\x89PNG\r\n\x1a\n"
     write("png-oversized-header.png",
           sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 10000, 4001, 8, 2, 0, 0, 0)) + chunk(b"IEND", b""))
+    # PNG: 6000 x 6000 (within the limit) whose one IDAT holds a few bytes: refused before allocating.
+    write("png-lying-header.png",
+          sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 6000, 6000, 8, 2, 0, 0, 0))
+          + chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
     # PNG: a 16 x 16 gradient cut inside its IDAT.
     whole = png_bytes(Image.fromarray(gradient_rgb(16, 16)))
     write("png-truncated-idat.png", whole[: whole.index(b"IDAT") + 30])

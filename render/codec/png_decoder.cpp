@@ -29,6 +29,27 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
+// Deflate cannot shrink data by more than about 1032:1.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+// True when the file's IDAT chunks are too few bytes to hold the pixels its header promises;
+// checked before libpng allocates for a header that lies.
+bool idatTooSmall(const ByteReader& in, std::uint32_t width, std::uint32_t height) {
+  static constexpr std::uint64_t kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+  const std::uint8_t depth = in.u8(24);
+  const std::uint8_t colourType = in.u8(25);
+  const std::uint64_t channels = colourType < 7 ? kChannels[colourType] : 0;
+  if (channels == 0) return false;  // libpng refuses the colour type itself
+  const std::uint64_t pixelBytes = (std::uint64_t{width} * height * channels * depth + 7) / 8;
+  std::uint64_t idat = 0;
+  for (std::uint64_t at = 8; in.has(at, 8);) {
+    const std::uint32_t length = in.u32(at);
+    if (std::memcmp(in.slice(at + 4, 4).data(), "IDAT", 4) == 0) idat += length;
+    at += 12 + std::uint64_t{length};
+  }
+  return idat * kMaxDeflateRatio < pixelBytes;
+}
+
 // Reads the header and sets the transforms that give 8-bit RGBA. False when libpng fails.
 bool readHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height, png_size_t* rowBytes) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -62,6 +83,7 @@ DecodedImage decodePng(std::span<const std::uint8_t> bytes) {
   const ByteReader in(bytes, true, unreadable);
   if (in.size() < 33 || in.u32(8) != 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) throw Failure(unreadable);
   requireImageWithinLimit(in.u32(16), in.u32(20));
+  if (idatTooSmall(in, in.u32(16), in.u32(20))) throw Failure(unreadable);
 
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
   if (png == nullptr) throw InternalFault("png_create_read_struct failed");
