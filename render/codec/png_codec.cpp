@@ -109,7 +109,10 @@ std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgba, std::uin
 
   for (const auto& [key, text] : options.text) {
     const std::string keyword = pngKeyword(key);
-    if (keyword.empty()) throw Failure("encodePng: empty text key");
+    // PNG readers reject empty keywords and keywords with leading, trailing or doubled spaces.
+    if (keyword.empty() || keyword.front() == ' ' || keyword.back() == ' ' || keyword.find("  ") != std::string::npos) {
+      throw Failure("encodePng: text key \"" + keyword + "\" is not a valid PNG keyword");
+    }
     field.clear();
     appendText(field, keyword);
     field.insert(field.end(), {0, 0, 0, 0, 0});  // end of keyword, uncompressed, method, no language, no translation

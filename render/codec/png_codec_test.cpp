@@ -114,9 +114,12 @@ TEST(PngEncode, RefusesWhatAPngCannotHold) {
     options.dpi = dpi;
     EXPECT_EQ(messageOf([&] { encodePng(rgba, 2, 2, options); }), "encodePng: dpi out of range") << dpi;
   }
-  PngEncodeOptions empty;
-  empty.text = {{"", "x"}};
-  EXPECT_EQ(messageOf([&] { encodePng(rgba, 2, 2, empty); }), "encodePng: empty text key");
+  for (const std::string& key : std::vector<std::string>{"", " lead", "trail ", "two  spaces", std::string(78, 'k') + " tail"}) {
+    PngEncodeOptions bad;
+    bad.text = {{key, "x"}};
+    EXPECT_EQ(messageOf([&] { encodePng(rgba, 2, 2, bad); }),
+              "encodePng: text key \"" + pngKeyword(key) + "\" is not a valid PNG keyword");
+  }
 }
 
 TEST(PngEncode, ExportLevelDropsAboveEightMillionPixels) {
