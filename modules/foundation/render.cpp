@@ -1,0 +1,175 @@
+#include "modules/foundation/render.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/random/dmath.h"
+#include "engine/text/number_text.h"
+
+namespace tsy::foundation {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kToneSteps = 4096;
+
+using Rgb = std::array<float, 3>;
+
+// Five colour stops per palette, spread evenly over [0, 1].
+std::array<std::array<double, 3>, 5> paletteStops(const std::string& palette) {
+  if (palette == "ice") return {{{0, 0, 0.05}, {0.05, 0.15, 0.5}, {0.1, 0.5, 0.8}, {0.5, 0.85, 0.95}, {1, 1, 1}}};
+  if (palette == "rainbow") return {{{0.1, 0, 0.4}, {0, 0.3, 1}, {0, 0.8, 0.5}, {0.95, 0.9, 0}, {1, 0.1, 0}}};
+  return {{{0, 0, 0}, {0.45, 0, 0.1}, {0.9, 0.2, 0}, {1, 0.7, 0.1}, {1, 1, 0.85}}};
+}
+
+struct ToneTables {
+  std::vector<float> grey;  // kToneSteps + 1 entries
+  std::vector<Rgb> pseudo;
+};
+
+ToneTables toneTables(double gamma, bool invert, const std::string& palette) {
+  const auto stops = paletteStops(palette);
+  ToneTables t;
+  t.grey.resize(kToneSteps + 1);
+  t.pseudo.resize(kToneSteps + 1);
+  for (int i = 0; i <= kToneSteps; ++i) {
+    const double tone = dmath::pow(static_cast<double>(i) / kToneSteps, 1 / gamma);
+    t.grey[i] = static_cast<float>(invert ? 1 - tone : tone);
+    // Pseudocolour follows the uninverted tone.
+    const double pos = std::clamp(tone, 0.0, 1.0) * 4;
+    const int segment = std::min(3, static_cast<int>(std::floor(pos)));
+    const double frac = pos - segment;
+    for (int ch = 0; ch < 3; ++ch) {
+      const double a = stops[segment][ch];
+      const double b = stops[segment + 1][ch];
+      t.pseudo[i][ch] = static_cast<float>(a + (b - a) * frac);
+    }
+  }
+  return t;
+}
+
+int toneIndex(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return kToneSteps;
+  return static_cast<int>(roundHalfUp(v * kToneSteps));
+}
+
+// Bilinear resampling of the field to outW x outH, as tone-table indices.
+std::vector<int> resampledIndices(const FoundationData& data, int outW, int outH) {
+  const int w = data.width;
+  const int h = data.height;
+  auto source = [](int j, int inSize, int outSize) {
+    return std::clamp((j + 0.5) * inSize / outSize - 0.5, 0.0, static_cast<double>(inSize - 1));
+  };
+  std::vector<int> out(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH));
+  for (int i = 0; i < outH; ++i) {
+    const double sy = source(i, h, outH);
+    const int y0 = static_cast<int>(sy);
+    const int y1 = std::min(y0 + 1, h - 1);
+    const double fy = sy - y0;
+    for (int j = 0; j < outW; ++j) {
+      const double sx = source(j, w, outW);
+      const int x0 = static_cast<int>(sx);
+      const int x1 = std::min(x0 + 1, w - 1);
+      const double fx = sx - x0;
+      auto at = [&](int r, int c) { return static_cast<double>(data.field[static_cast<std::size_t>(r) * w + c]); };
+      // Rows first, then between rows.
+      const double top = (1 - fx) * at(y0, x0) + fx * at(y0, x1);
+      const double bottom = (1 - fx) * at(y1, x0) + fx * at(y1, x1);
+      out[static_cast<std::size_t>(i) * outW + j] = toneIndex((1 - fy) * top + fy * bottom);
+    }
+  }
+  return out;
+}
+
+struct Readout {
+  std::string title;
+  std::string fwhm;
+  double barPixels = 0;
+  std::string barLabel;
+};
+
+Readout readout(const FoundationData& data, TextLabeller& text) {
+  double meanSigma = 0;
+  for (const Spot& s : data.spots) meanSigma += s.sigma;
+  if (!data.spots.empty()) meanSigma /= static_cast<double>(data.spots.size());
+  const double fwhmPx = 2.35482 * meanSigma;
+  const double fwhmUm = fwhmPx * 0.1;  // 0.1 um per pixel
+  const double barUm = data.width >= 200 ? 5 : 2;
+
+  Readout r;
+  r.title = text.t("PSF 微球校准靶", "PSF Bead Calibration Target");
+  const std::string label = text.t("横向 FWHM", "Lateral FWHM");
+  r.fwhm = data.spots.empty() ? label + " — (0 spots)"
+                              : label + " " + fixedText(fwhmUm, 2) + " µm (" + fixedText(fwhmPx, 1) + " px)";
+  r.barPixels = barUm / 0.1;
+  r.barLabel = numberText(barUm) + " µm";
+  return r;
+}
+
+VectorPanel panel(const FoundationData& data, std::string id, std::string title, FloatImage rgb, int outW, int outH,
+                  const Readout& r, const std::string& crossColour) {
+  const double W = data.width;
+  const double H = data.height;
+  const double L = r.barPixels;
+  VectorPanel p;
+  p.id = std::move(id);
+  p.title = std::move(title);
+  p.width = W;
+  p.height = H;
+  p.plot = {0, 0, W, H};
+  p.items.push_back(ImagePrimitive{0, 0, W, H, outW, outH, std::move(rgb), false});
+  p.items.push_back(RectPrimitive{4, 4, std::min(W - 8, 148.0), 24, "rgba(9,15,29,0.72)", "rgba(148,163,184,0.45)", 0.6});
+  p.items.push_back(TextPrimitive{8, 11, r.title, 6.8, TextAnchor::Start, TextBaseline::Alphabetic, "#38bdf8", 700, {}});
+  p.items.push_back(TextPrimitive{8, 21, r.fwhm, 6.4, TextAnchor::Start, TextBaseline::Alphabetic, "#f8fafc", 600, {}});
+  p.items.push_back(RectPrimitive{W - L - 12, H - 20, L + 8, 16, "rgba(9,15,29,0.68)", {}, 1});
+  p.items.push_back(LinePrimitive{W - L - 8, H - 7, W - 8, H - 7, "#ffffff", 1.8, {}});
+  p.items.push_back(
+      TextPrimitive{W - 8 - L / 2, H - 14, r.barLabel, 6.6, TextAnchor::Middle, TextBaseline::Alphabetic, "#ffffff", 700, {}});
+  if (!data.spots.empty()) {
+    const Spot& s = data.spots.front();
+    const double radius = std::max(2.5, 1.17741 * s.sigma);
+    p.items.push_back(CirclePrimitive{s.x, s.y, radius, {}, crossColour, 0.85});
+    p.items.push_back(LinePrimitive{s.x, s.y - radius - 2.5, s.x, s.y - radius, crossColour, 0.85, {}});
+    p.items.push_back(LinePrimitive{s.x, s.y + radius, s.x, s.y + radius + 2.5, crossColour, 0.85, {}});
+    p.items.push_back(LinePrimitive{s.x - radius - 2.5, s.y, s.x - radius, s.y, crossColour, 0.85, {}});
+    p.items.push_back(LinePrimitive{s.x + radius, s.y, s.x + radius + 2.5, s.y, crossColour, 0.85, {}});
+  }
+  return p;
+}
+
+}  // namespace
+
+RenderResult render(const FoundationData& data, const json& style, RenderContext& context) {
+  const bool invert = style.value("invert", false);
+  const bool pseudo = style.value("pseudo", true);
+  const ToneTables tables = toneTables(style.value("gamma", 1.0), invert, style.value("palette", "fire"));
+  const int outW = std::max(1, static_cast<int>(roundHalfUp(data.width * context.scale)));
+  const int outH = std::max(1, static_cast<int>(roundHalfUp(data.height * context.scale)));
+  const std::vector<int> indices = resampledIndices(data, outW, outH);
+  const Readout r = readout(data, context.text);
+
+  FloatImage grey(indices.size() * 3);
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = tables.grey[indices[i]];
+  }
+  RenderResult result;
+  const std::string greyTitle = invert ? context.text.t("灰度（反相）", "Grayscale (inverted)") : context.text.t("灰度", "Grayscale");
+  result.panels.push_back(panel(data, "grey", greyTitle, std::move(grey), outW, outH, r, invert ? "#0284c7" : "#38bdf8"));
+  if (pseudo) {
+    FloatImage colour(indices.size() * 3);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      const Rgb& c = tables.pseudo[indices[i]];
+      colour[3 * i] = c[0];
+      colour[3 * i + 1] = c[1];
+      colour[3 * i + 2] = c[2];
+    }
+    result.panels.push_back(
+        panel(data, "pseudo", context.text.t("伪彩", "Pseudocolor"), std::move(colour), outW, outH, r, "#22d3ee"));
+  }
+  return result;
+}
+
+}  // namespace tsy::foundation

@@ -1,0 +1,90 @@
+#include "modules/foundation/tables.h"
+
+#include <cmath>
+
+#include "engine/text/number_parse.h"
+#include "engine/text/number_text.h"
+
+namespace tsy::foundation {
+
+using nlohmann::json;
+
+namespace {
+
+double roundTo(double v, int digits) { return *parseNumberText(fixedText(v, digits)); }
+
+// Sums of field and background over the pixels whose centre lies within 2 sigma of the spot.
+json spotRow(const FoundationData& data, const Spot& spot, int number) {
+  const double radius = 2 * spot.sigma;
+  const int c0 = std::max(0, static_cast<int>(std::floor(spot.x - radius)));
+  const int c1 = std::min(data.width - 1, static_cast<int>(std::ceil(spot.x + radius)));
+  const int r0 = std::max(0, static_cast<int>(std::floor(spot.y - radius)));
+  const int r1 = std::min(data.height - 1, static_cast<int>(std::ceil(spot.y + radius)));
+  int pixels = 0;
+  double total = 0;
+  double background = 0;
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      const double dx = c - spot.x;
+      const double dy = r - spot.y;
+      if (dx * dx + dy * dy > radius * radius) continue;
+      const std::size_t i = static_cast<std::size_t>(r) * data.width + c;
+      ++pixels;
+      total += data.field[i];
+      background += data.background[i];
+    }
+  }
+  return {{"id", number},  {"x", spot.x},         {"y", spot.y},  {"radius", spot.sigma}, {"peak", spot.peak},
+          {"pixels", pixels}, {"total", total}, {"net", total - background}};
+}
+
+ResultTable spotTable(const FoundationData& data) {
+  ResultTable t;
+  t.id = "spots";
+  t.title = "光斑读数";
+  t.note = "ROI 为以光斑中心为圆心、半径 2σ 的圆形积分区域（a.u.）。";
+  t.columns = {{"id", "编号", {}, 0},          {"x", "x", "px", 1},        {"y", "y", "px", 1},
+               {"radius", "σ", "px", 2},       {"peak", "设定峰值", {}, 3}, {"pixels", "ROI 像素数", {}, 0},
+               {"total", "ROI 积分", {}, 2},   {"net", "扣背景后", {}, 2}};
+  for (std::size_t k = 0; k < data.spots.size(); ++k) t.rows.push_back(spotRow(data, data.spots[k], static_cast<int>(k + 1)));
+  return t;
+}
+
+ResultTable fieldTable(const FoundationData& data) {
+  const std::vector<float>& f = data.field;
+  double lo = f.empty() ? 0 : f[0];
+  double hi = lo;
+  double sum = 0;
+  std::size_t saturated = 0;
+  for (float v : f) {
+    lo = std::min(lo, static_cast<double>(v));
+    hi = std::max(hi, static_cast<double>(v));
+    sum += v;
+    if (v >= 1) ++saturated;
+  }
+  const double n = static_cast<double>(f.size());
+  const double mean = f.empty() ? 0 : sum / n;
+  double squares = 0;
+  for (float v : f) squares += (v - mean) * (v - mean);
+  const double sd = f.empty() ? 0 : std::sqrt(squares / n);  // population standard deviation
+  const double share = f.empty() ? 0 : static_cast<double>(saturated) / n;
+
+  ResultTable t;
+  t.id = "field";
+  t.title = "数值层统计";
+  t.columns = {{"name", "项", {}, {}}, {"value", "值", {}, {}}};
+  t.rows = {{{"name", "宽 (px)"}, {"value", data.width}},
+            {{"name", "高 (px)"}, {"value", data.height}},
+            {{"name", "最小值"}, {"value", roundTo(lo, 4)}},
+            {{"name", "最大值"}, {"value", roundTo(hi, 4)}},
+            {{"name", "均值"}, {"value", roundTo(mean, 4)}},
+            {{"name", "标准差"}, {"value", roundTo(sd, 4)}},
+            {{"name", "饱和像素占比（≥ 1）"}, {"value", roundTo(share, 4)}}};
+  return t;
+}
+
+}  // namespace
+
+std::vector<ResultTable> tables(const FoundationData& data) { return {spotTable(data), fieldTable(data)}; }
+
+}  // namespace tsy::foundation
