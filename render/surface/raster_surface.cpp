@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include "engine/core/failure.h"
@@ -179,20 +178,24 @@ cairo_surface_t* RasterSurface::cairoSurface() {
 
 // ---- properties ----
 
+namespace {
+
+// Colours are kept as bytes, alpha included, as a canvas keeps them.
+double channelLevel(double v) { return std::clamp(roundHalfUp(v), 0.0, 255.0) / 255; }
+
+}  // namespace
+
 void RasterSurface::setFillStyle(const std::string& colour) {
   const auto c = parseColour(colour);
   if (!c) return;
-  auto channel = [](double v) { return std::clamp(roundHalfUp(v), 0.0, 255.0) / 255; };
-  // Colours are stored as bytes, alpha included, as a canvas stores them.
-  state_.fill = {channel(c->r), channel(c->g), channel(c->b), roundHalfUp(std::clamp(c->a, 0.0, 1.0) * 255) / 255};
+  state_.fill = {channelLevel(c->r), channelLevel(c->g), channelLevel(c->b), channelLevel(c->a * 255)};
   state_.fillText = colour;
 }
 
 void RasterSurface::setStrokeStyle(const std::string& colour) {
   const auto c = parseColour(colour);
   if (!c) return;
-  auto channel = [](double v) { return std::clamp(roundHalfUp(v), 0.0, 255.0) / 255; };
-  state_.stroke = {channel(c->r), channel(c->g), channel(c->b), roundHalfUp(std::clamp(c->a, 0.0, 1.0) * 255) / 255};
+  state_.stroke = {channelLevel(c->r), channelLevel(c->g), channelLevel(c->b), channelLevel(c->a * 255)};
   state_.strokeText = colour;
 }
 
@@ -206,6 +209,9 @@ std::shared_ptr<const ShapedFont> RasterSurface::fontFor(const std::string& text
   const auto parsed = parseCanvasFont(text);
   if (!parsed) return nullptr;
   auto font = shaper_.font(*parsed);
+  // Titles shrunk to fit can ask for many sizes; keep the cache small (fonts in use
+  // stay alive through the state that holds them).
+  if (fonts_.size() >= 256) fonts_.clear();
   fonts_.emplace(text, font);
   return font;
 }
