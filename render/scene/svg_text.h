@@ -1,6 +1,8 @@
 // Text pieces of SVG output: escaped XML text, 2-decimal numbers and Base64.
 #pragma once
 
+#include "engine/text/base64.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,7 +18,5 @@ std::string escapeXml(std::string_view text);
 // A coordinate or size: rounded to 2 decimals (ties up) in shortest form; -0 is "0".
 std::string svgNumber(double x);
 
-// Standard Base64 with padding.
-std::string base64(std::span<const std::uint8_t> bytes);
 
 }  // namespace tsy
