@@ -120,23 +120,32 @@ std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgba, std::uin
     appendChunk(out, "iTXt", field);
   }
 
-  // Sub filter: each byte minus the same channel of the pixel to its left.
+  // Sub filter: each byte minus the same channel of the pixel to its left. Rows go to deflate in
+  // batches of about 256 KB, which keeps the call overhead low without a full-size copy.
   DeflateStream deflate(options.level);
-  std::vector<std::uint8_t> row(1 + std::size_t{width} * 3);
-  row[0] = 1;
+  const std::size_t rowBytes = 1 + std::size_t{width} * 3;
+  const std::size_t batchRows = std::max<std::size_t>(1, (256u << 10) / rowBytes);
+  std::vector<std::uint8_t> batch(std::min<std::size_t>(batchRows, height) * rowBytes);
+  std::size_t filled = 0;
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* src = rgba.data() + std::size_t{y} * width * 4;
-    std::uint8_t* dst = row.data() + 1;
-    dst[0] = src[0];
-    dst[1] = src[1];
-    dst[2] = src[2];
+    std::uint8_t* dst = batch.data() + filled;
+    dst[0] = 1;
+    dst[1] = src[0];
+    dst[2] = src[1];
+    dst[3] = src[2];
     for (std::size_t x = 1; x < width; ++x) {
       const std::uint8_t* p = src + x * 4;
-      dst[x * 3] = static_cast<std::uint8_t>(p[0] - p[-4]);
-      dst[x * 3 + 1] = static_cast<std::uint8_t>(p[1] - p[-3]);
-      dst[x * 3 + 2] = static_cast<std::uint8_t>(p[2] - p[-2]);
+      std::uint8_t* q = dst + 1 + x * 3;
+      q[0] = static_cast<std::uint8_t>(p[0] - p[-4]);
+      q[1] = static_cast<std::uint8_t>(p[1] - p[-3]);
+      q[2] = static_cast<std::uint8_t>(p[2] - p[-2]);
     }
-    deflate.write(row);
+    filled += rowBytes;
+    if (filled == batch.size() || y + 1 == height) {
+      deflate.write(std::span(batch).first(filled));
+      filled = 0;
+    }
   }
   appendChunk(out, "IDAT", deflate.finish());
   appendChunk(out, "IEND", {});
