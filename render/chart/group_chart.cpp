@@ -580,6 +580,12 @@ GroupChart buildGroupChart(const std::string& panelId, const GroupChartOptions& 
   panel.width = panelWidth;
   panel.height = l.top + kDataHeight + labelBand;
   panel.plot = {l.left, l.top, l.dataWidth, kDataHeight};
+  // Primitives are large variants: reserve once rather than move them on every growth.
+  std::size_t expected = 64 + 2 * axis.ticks.size() + 3 * o.brackets.size() + 4 * o.partNames.size();
+  for (const ChartGroup& g : o.groups) expected += 24 + std::min<std::size_t>(g.values.size(), 250) + g.parts.size();
+  if (o.kind == GroupChartKind::Paired) expected += 250;
+  panel.items.reserve(expected);
+  out.hits.reserve(expected);
   auto add = [&](Primitive p) { panel.items.push_back(std::move(p)); };
   add(RectPrimitive{0, 0, panel.width, panel.height, "#ffffff", std::nullopt, 1});
 
