@@ -127,16 +127,21 @@ TEST(PngEncode, ExportLevelDropsAboveEightMillionPixels) {
   EXPECT_EQ(exportDeflateLevel(4000, 2001), 3);
 }
 
-TEST(PngEncode, RoundTripsThroughLibpngAtEveryLevel) {
-  const auto rgba = checkerboard(37, 11);
-  for (const int level : {0, 1, 6, 9}) {
+TEST(PngEncode, RoundTripsThroughLibpng) {
+  struct Case {
+    std::uint32_t w, h;
+    int level;
+  };
+  // 3000 x 100 spans several deflate batches with a partial last one.
+  for (const Case c : {Case{37, 11, 0}, Case{37, 11, 1}, Case{37, 11, 6}, Case{37, 11, 9}, Case{3000, 100, 1}}) {
+    const auto rgba = checkerboard(c.w, c.h);
     PngEncodeOptions options;
-    options.level = level;
-    const DecodedImage image = decodePng(encodePng(rgba, 37, 11, options));
-    ASSERT_EQ(image.width, 37u);
-    ASSERT_EQ(image.height, 11u);
+    options.level = c.level;
+    const DecodedImage image = decodePng(encodePng(rgba, c.w, c.h, options));
+    ASSERT_EQ(image.width, c.w);
+    ASSERT_EQ(image.height, c.h);
     for (std::size_t i = 0; i < rgba.size(); ++i) {
-      ASSERT_EQ(image.rgba[i], i % 4 == 3 ? 255 : rgba[i]) << "level " << level << " byte " << i;
+      ASSERT_EQ(image.rgba[i], i % 4 == 3 ? 255 : rgba[i]) << c.w << " x " << c.h << " level " << c.level << " byte " << i;
     }
   }
 }
