@@ -89,7 +89,7 @@ TEST(Frame, FooterSplitsAtTheSeparatorWhenItDoesNotFit) {
   const ComposedFigure f = frame(simulatedFigure({solid("p", 60, 40, 0, 0, 1)}));
   const Expected e = expectedFor(60, 40, Language::Zh);
   const double content = std::max({60.0, headlineWidth("模拟数据，非实验结果"), e.tag.width + 8});
-  EXPECT_EQ(f.width, std::ceil(content) + 2 * 24);
+  EXPECT_EQ(f.width, roundHalfUp(content + 2 * 24));  // the surface rounds a fractional width
   EXPECT_EQ(f.height, e.panelsTop + 40 + 14 + 2 * 22 + 17);
   EXPECT_EQ(f.svg->find(">模拟数据，非实验结果 · SIMULATED</text>"), std::string::npos);
   EXPECT_NE(f.svg->find(">模拟数据，非实验结果</text>"), std::string::npos);
