@@ -35,4 +35,7 @@ struct ResultTable {
   std::vector<CellMark> marks;
 };
 
+// The JSON form the page and the exports read: id, title, note, columns, rows and marks.
+nlohmann::json toJson(const ResultTable& table);
+
 }  // namespace tsy

@@ -104,3 +104,20 @@ TEST(Digests, HashDistanceCountsBitsOverTheShorterHash) {
 
 }  // namespace
 }  // namespace tsy
+
+#include "engine/provenance/purpose.h"
+
+namespace tsy {
+namespace {
+
+TEST(Purpose, UnknownIdsFallBackToTeaching) {
+  EXPECT_EQ(normalizePurpose("pipeline"), "pipeline");
+  EXPECT_EQ(normalizePurpose("PIPELINE"), "teaching");
+  EXPECT_EQ(normalizePurpose(""), "teaching");
+  EXPECT_EQ(purposeLabel("layout"), "实验预排版");
+  EXPECT_EQ(purposeLabel("method", true), "Method illustration");
+  EXPECT_EQ(purposeLabel("bogus"), "教学演示");
+}
+
+}  // namespace
+}  // namespace tsy

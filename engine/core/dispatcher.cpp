@@ -1,0 +1,91 @@
+#include "engine/core/dispatcher.h"
+
+#include <new>
+
+#include "engine/core/failure.h"
+#include "engine/schema/normalize.h"
+#include "engine/text/base64.h"
+
+namespace tsy {
+
+using nlohmann::json;
+
+namespace {
+
+// Kinds of the protocol whose serving engines arrive with later work.
+constexpr const char* kPendingKinds[] = {"export",  "pack",      "open",   "m-load", "m-render",      "m-export",
+                                         "m-robustness", "m-blueprint", "m-pack", "verify", "p-render", "p-export",
+                                         "p-pack",  "m-image",   "m-lanes", "m-lanes-export"};
+
+json replaceBuffers(const json& value, const std::vector<std::vector<std::uint8_t>>& buffers) {
+  if (value.is_object()) {
+    if (value.size() == 1 && value.contains("$buffer") && value["$buffer"].is_number_integer()) {
+      const auto i = value["$buffer"].get<std::int64_t>();
+      return i >= 0 && static_cast<std::size_t>(i) < buffers.size() ? json(base64(buffers[i])) : json(nullptr);
+    }
+    json out = json::object();
+    for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = replaceBuffers(it.value(), buffers);
+    return out;
+  }
+  if (value.is_array()) {
+    json out = json::array();
+    for (const json& element : value) out.push_back(replaceBuffers(element, buffers));
+    return out;
+  }
+  return value;
+}
+
+}  // namespace
+
+EngineRequest requestFromJson(const json& message) {
+  EngineRequest request;
+  if (!message.is_object()) return request;
+  if (message.contains("id") && message["id"].is_number_integer()) request.id = message["id"].get<std::int64_t>();
+  if (message.contains("kind") && message["kind"].is_string()) request.kind = message["kind"].get<std::string>();
+  for (auto it = message.begin(); it != message.end(); ++it) {
+    if (it.key() != "id" && it.key() != "kind") request.payload[it.key()] = it.value();
+  }
+  return request;
+}
+
+json responseToJsonWithBase64(const EngineResponse& response) {
+  if (!response.ok) return {{"id", response.id}, {"ok", false}, {"error", response.error}};
+  return {{"id", response.id}, {"ok", true}, {"kind", response.kind}, {"result", replaceBuffers(response.result, response.buffers)}};
+}
+
+Dispatcher::Dispatcher(Language defaultLanguage)
+    : defaultLanguage_(defaultLanguage), plan_(sim_, measured_) {}
+
+EngineOutput Dispatcher::serve(const EngineRequest& request) {
+  const json& p = request.payload;
+  if (request.kind == "render") return sim_.render(p.value("spec", json::object()), p.value("scale", json(1)));
+  for (const char* kind : kPendingKinds) {
+    if (request.kind == kind) throw Failure(fillTemplate("这项功能尚未实现：{0}", {request.kind}));
+  }
+  throw Failure(fillTemplate("未知的请求类型：{0}", {request.kind}));
+}
+
+EngineResponse Dispatcher::handle(const EngineRequest& request) {
+  EngineResponse response;
+  response.id = request.id;
+  try {
+    EngineOutput output = serve(request);
+    response.ok = true;
+    response.kind = request.kind;
+    response.result = std::move(output.result);
+    response.buffers = std::move(output.buffers);
+  } catch (const std::bad_alloc&) {
+    response.error = "内存不足，无法完成这次计算";
+  } catch (const std::exception& e) {
+    response.error = e.what();
+  } catch (...) {
+    response.error = "计算出错";
+  }
+  if (!response.ok) {
+    response.result = nullptr;
+    response.buffers.clear();
+  }
+  return response;
+}
+
+}  // namespace tsy

@@ -1,0 +1,13 @@
+// The modules whose operations exist, by id. A catalogued module not listed here answers
+// every request that needs its data with "模块尚未实现：{0}".
+#pragma once
+
+#include <string_view>
+
+#include "engine/catalogue/module_definition.h"
+
+namespace tsy {
+
+const ModuleDefinition* findModule(std::string_view id);
+
+}  // namespace tsy

@@ -1,0 +1,247 @@
+#include "engine/core/simulation_engine.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "engine/core/app_info.h"
+#include "engine/core/failure.h"
+#include "engine/provenance/canonical_text.h"
+#include "engine/provenance/digests.h"
+#include "engine/provenance/purpose.h"
+#include "engine/provenance/sha256.h"
+#include "render/frame/figure_frame.h"
+#include "render/labels/clean_render.h"
+#include "render/labels/relabel.h"
+#include "render/labels/word_map.h"
+
+namespace tsy {
+
+using nlohmann::json;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string datasetKey(const ResolvedSpec& r, const std::string& paramsHashHex) {
+  std::string baselineHash;
+  if (r.spec.baseline) baselineHash = sha256Hex(r.spec.baseline->seedCode + canonicalText(r.spec.baseline->params));
+  return r.spec.moduleId + "|" + r.meta->algoVersion + "|" + r.spec.seedCode + "|" + paramsHashHex + "|" + baselineHash;
+}
+
+bool english(const ResolvedSpec& r) { return r.spec.text.lang == Language::En; }
+
+FrameInput frameInput(const ResolvedSpec& r, const GeneratedSet& g, const RenderResult& rendered, double scale) {
+  FrameInput in;
+  in.panels = rendered.panels;
+  in.layout = rendered.layout;
+  in.scale = scale;
+  in.origin = FrameOrigin::Simulated;
+  in.info.lang = r.spec.text.lang;
+  in.info.purposeLabel = purposeLabel(r.spec.purpose, english(r));
+  in.info.checkCode = g.checkCode;
+  in.info.seedCode = r.spec.seedCode;
+  in.info.moduleName = english(r) && !r.meta->nameEn.empty() ? r.meta->nameEn : r.meta->name;
+  in.info.algoVersion = r.meta->algoVersion;
+  in.tag = r.spec.tag;
+  return in;
+}
+
+// Board tiles of the two-view modes: A (clean or raw) above B (annotated).
+Tile boardTile(std::string label, const char* titleZh, const char* titleEn, const char* lineZh, const char* lineEn,
+               FrameInput input, bool en) {
+  Tile tile;
+  tile.label = std::move(label);
+  tile.title = en ? titleEn : titleZh;
+  tile.line = en ? lineEn : lineZh;
+  tile.input = std::move(input);
+  return tile;
+}
+
+}  // namespace
+
+std::shared_ptr<const Dataset> SimulationEngine::baselineData(const ResolvedSpec& r) {
+  if (!r.spec.baseline) return nullptr;
+  const Baseline& b = *r.spec.baseline;
+  const std::string key = r.spec.moduleId + "|" + r.meta->algoVersion + "|" + b.seedCode + "|" + paramsHash(b.params);
+  if (key != lastBaselineKey_ || !lastBaseline_) {
+    lastBaseline_ = r.definition().generate(b.params, RandomStream(b.seedCode, r.spec.moduleId, r.meta->algoVersion));
+    lastBaselineKey_ = key;
+  }
+  return lastBaseline_;
+}
+
+std::shared_ptr<const GeneratedSet> SimulationEngine::generate(const ResolvedSpec& r, bool* fromCache) {
+  const ModuleDefinition& module = r.definition();
+  const std::string paramsHashHex = paramsHash(r.spec.params);
+  const std::string key = datasetKey(r, paramsHashHex);
+  const std::string tableStyleKey = canonicalText(r.spec.style);
+
+  if (last_ && last_->key == key) {
+    if (last_->tableStyleKey != tableStyleKey) {
+      auto updated = std::make_shared<GeneratedSet>(*last_);
+      const auto baseline = baselineData(r);
+      updated->tableStyleKey = tableStyleKey;
+      updated->tables = module.tables(*updated->data, baseline.get(), r.spec.style);
+      last_ = updated;
+      if (fromCache) *fromCache = false;
+    } else if (fromCache) {
+      *fromCache = true;
+    }
+    return last_;
+  }
+
+  const auto start = Clock::now();
+  auto set = std::make_shared<GeneratedSet>();
+  set->key = key;
+  set->data = module.generate(r.spec.params, RandomStream(r.spec.seedCode, r.spec.moduleId, r.meta->algoVersion));
+  set->numericHash = numericHash(module.numeric(*set->data));
+  set->paramsHash = paramsHashHex;
+  set->checkCode = checkCode(r.spec.moduleId, r.meta->algoVersion, r.spec.seedCode, paramsHashHex, set->numericHash);
+  set->tableStyleKey = tableStyleKey;
+  const auto baseline = baselineData(r);
+  set->tables = module.tables(*set->data, baseline.get(), r.spec.style);
+  set->ms = msSince(start);
+  last_ = set;
+  if (fromCache) *fromCache = false;
+  return last_;
+}
+
+TextLabeller SimulationEngine::labeller(const ResolvedSpec& r) const {
+  return TextLabeller(r.spec.text, labellerWordMap(r.definition().words()));
+}
+
+ComposedResult SimulationEngine::compose(const ResolvedSpec& r, const GeneratedSet& g, double scale,
+                                         const std::optional<SvgMeta>& svg) {
+  const auto start = Clock::now();
+  const ModuleDefinition& module = r.definition();
+  TextLabeller text = labeller(r);
+  RenderContext context{scale, text};
+  const RenderResult rendered = module.render(*g.data, r.spec.style, context);
+
+  TextMap renames = text.renames();
+  RelabelledRender annotated = relabel(rendered, text.labels(), r.spec.text, renames);
+  ComposedResult out;
+  out.tables = relabelTables(g.tables, renames);
+  out.notes = annotated.rendered.notes;
+  out.labels = annotated.labels;
+  out.renderMs = msSince(start);
+  const auto frameStart = Clock::now();
+
+  // Without an instrument profile there is no raw acquisition view.
+  std::string mode = effectiveViewMode(r.spec);
+  if (mode == "raw" || mode == "both") mode = "clean_annotated";
+
+  const bool en = english(r);
+  if (mode == "optimized") {
+    FrameInput input = frameInput(r, g, annotated.rendered, scale);
+    input.svg = svg;
+    out.figure = frame(input);
+    out.panelCount = static_cast<int>(annotated.rendered.panels.size());
+    out.handles = handles(annotated.rendered, out.figure.panelRects, scale);
+  } else {
+    TextSettings cleanSettings = r.spec.text;
+    cleanSettings.added.clear();
+    const StyledRender renderStyled = [&](const json& style) {
+      TextLabeller cleanText(cleanSettings, labellerWordMap(module.words()));
+      RenderContext cleanContext{scale, cleanText};
+      return module.render(*g.data, style, cleanContext);
+    };
+    const RenderResult clean = cleanRender(r.spec.moduleId, renderStyled, r.spec.style, cleanSettings);
+    if (mode == "clean") {
+      FrameInput input = frameInput(r, g, clean, scale);
+      input.svg = svg;
+      out.figure = frame(input);
+      out.panelCount = static_cast<int>(clean.panels.size());
+    } else {
+      BoardInput b;
+      b.columns = 1;
+      b.scale = scale;
+      b.lang = r.spec.text.lang;
+      b.tag = r.spec.tag;
+      b.svg = svg;
+      b.tiles.push_back(boardTile("A", "干净无标注图像", "Clean Unannotated Image", "干净无标注图像",
+                                  "Clean unannotated image", frameInput(r, g, clean, scale), en));
+      b.tiles.push_back(boardTile("B", "带标注分析版本", "Annotated Analysis Version", "带标注分析版本",
+                                  "Annotated analysis version", frameInput(r, g, annotated.rendered, scale), en));
+      out.figure = board(b);
+      out.panelCount = static_cast<int>(clean.panels.size() + annotated.rendered.panels.size());
+      out.handles = handles(annotated.rendered, tilePanelRects(out.figure, "B"), scale);
+    }
+  }
+  out.composeMs = msSince(frameStart);
+  return out;
+}
+
+EngineOutput SimulationEngine::render(const json& specInput, const json& scaleInput) {
+  const auto start = Clock::now();
+  const ResolvedSpec r = resolve(specInput);
+  double scale = scaleInput.is_number() ? scaleInput.get<double>() : 1.0;
+  if (!std::isfinite(scale)) scale = 1;
+  scale = std::clamp(scale, 0.1, 4.0);
+
+  bool fromCache = false;
+  const std::shared_ptr<const GeneratedSet> g = generate(r, &fromCache);
+  ComposedResult c = compose(r, *g, scale, std::nullopt);
+
+  EngineOutput out;
+  json tables = json::array();
+  for (const ResultTable& t : c.tables) tables.push_back(toJson(t));
+  json handlesJson = json::array();
+  for (const Handle& h : c.handles) handlesJson.push_back(toJson(h));
+  json labels = json::array();
+  for (const LabelRecord& l : c.labels) labels.push_back(toJson(l));
+  std::vector<std::string> notes = r.notes;
+  notes.insert(notes.end(), c.notes.begin(), c.notes.end());
+
+  out.result = {{"width", c.figure.width},
+                {"height", c.figure.height},
+                {"rgba", {{"$buffer", 0}}},
+                {"scale", scale},
+                {"panelCount", c.panelCount},
+                {"numericHash", g->numericHash},
+                {"paramsHash", g->paramsHash},
+                {"checkCode", g->checkCode},
+                {"tables", std::move(tables)},
+                {"sheet", nullptr},
+                {"handles", std::move(handlesJson)},
+                {"labels", std::move(labels)},
+                {"lang", std::string(languageCode(r.spec.text.lang))},
+                {"notes", notes},
+                {"timings",
+                 {{"generate", fromCache ? 0.0 : g->ms},
+                  {"render", c.renderMs},
+                  {"compose", c.composeMs},
+                  {"total", msSince(start)}}}};
+  out.buffers.push_back(std::move(c.figure.rgba));
+  return out;
+}
+
+NumericOutput SimulationEngine::numericFor(const json& specInput) {
+  NumericOutput out{resolve(specInput), {}, {}};
+  const auto g = generate(out.resolved);
+  out.numericHash = g->numericHash;
+  out.layers = out.resolved.definition().numeric(*g->data);
+  return out;
+}
+
+json toJson(const Handle& h) {
+  return {{"kind", std::string(hitKindName(h.kind))},
+          {"group", h.group},
+          {"index", h.index},
+          {"x", h.x},
+          {"y", h.y},
+          {"rx", h.rx},
+          {"ry", h.ry},
+          {"value", h.value},
+          {"factor", h.factor},
+          {"locked", h.locked},
+          {"axis", {{"y0", h.axis.y0}, {"y1", h.axis.y1}, {"v0", h.axis.v0}, {"v1", h.axis.v1}, {"log", h.axis.log}}}};
+}
+
+json toJson(const LabelRecord& label) { return {{"base", label.base}, {"shown", label.shown}}; }
+
+}  // namespace tsy
