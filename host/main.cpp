@@ -1,7 +1,10 @@
 // The tessaly executable: the desktop window and the headless subcommands.
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <string_view>
+
+#include "engine/core/app_info.h"
+#include "host/cli.h"
 
 namespace {
 
@@ -10,26 +13,48 @@ constexpr const char* kUsage =
     "\n"
     "Tessaly: a workbench for life-science figures and data.\n"
     "\n"
+    "Commands:\n"
+    "  engine                 answer engine requests: one JSON request per line on standard input,\n"
+    "                         one JSON answer per line on standard output (bytes as Base64)\n"
+    "  modules [--json]       list the module catalogue (--json: the module metas)\n"
+    "  render MODULE --seed CODE [--param key=value]... [--style key=value]...\n"
+    "         [--lang zh|en] [--view MODE] [--scale S] -o FILE.png\n"
+    "                         write the preview figure as PNG with its provenance keys\n"
+    "\n"
     "Options:\n"
-    "  --version   print the version and exit\n"
-    "  --help      print this help and exit\n";
+    "  --version              print the version and exit\n"
+    "  --help                 print this help and exit\n";
+
+struct Subcommand {
+  std::string_view name;
+  int (*run)(const tsy::cli::Args&);
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"engine", &tsy::cli::runEngine},
+    {"modules", &tsy::cli::runModules},
+    {"render", &tsy::cli::runRender},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--version") {
-      std::printf("Tessaly %s\n", TESSALY_VERSION);
-      return 0;
-    }
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "tessaly: unknown argument '%s'\n\n%s", argv[i], kUsage);
-    return 2;
+  const tsy::cli::Args args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  std::fputs(kUsage, stdout);
-  return 0;
+  if (args[0] == "--version") {
+    std::printf("%s\n", std::string(tsy::kAppLine).c_str());
+    return 0;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  for (const Subcommand& sub : kSubcommands) {
+    if (args[0] == sub.name) return sub.run(tsy::cli::Args(args.begin() + 1, args.end()));
+  }
+  std::fprintf(stderr, "tessaly: unknown command '%s'\n\n%s", argv[1], kUsage);
+  return 2;
 }

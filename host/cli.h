@@ -1,0 +1,16 @@
+// The tessaly command line: one function per subcommand, each in its own file.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace tsy::cli {
+
+using Args = std::vector<std::string_view>;
+
+// Each returns the process exit code: 0 done, 1 failed (message on standard error), 2 bad usage.
+int runEngine(const Args& args);   // tessaly engine: JSON requests in, JSON answers out, one per line
+int runModules(const Args& args);  // tessaly modules [--json]
+int runRender(const Args& args);   // tessaly render MODULE --seed CODE ... -o FILE.png
+
+}  // namespace tsy::cli
