@@ -3,7 +3,7 @@
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${TESSALY} render foundation --seed FD-2026-0001 -o ${OUT}/f.png
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "f.png [0-9]+x[0-9]+ [0-9A-Z]{4}-[0-9A-Z]{4}")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "f.png [0-9]+x[0-9]+ [0-9A-Z][0-9A-Z][0-9A-Z][0-9A-Z]-[0-9A-Z][0-9A-Z][0-9A-Z][0-9A-Z]")
   message(FATAL_ERROR "render failed: ${rc} ${out}")
 endif()
 execute_process(COMMAND /usr/bin/pngcheck -t ${OUT}/f.png RESULT_VARIABLE rc OUTPUT_VARIABLE keys)
