@@ -1,0 +1,64 @@
+// The module catalogue as the page holds it: the engine's metas in catalogue order and the
+// picker groups, looked up by id.
+import data from 'virtual:tessaly-catalogue';
+
+/** A named set of parameters and style of a module. */
+export interface Preset {
+  id: string;
+  label: string;
+  labelEn: string;
+  params?: Record<string, unknown>;
+  style?: Record<string, unknown>;
+}
+
+/** The descriptive record of one module, as the engine exports it. */
+export interface ModuleMeta {
+  id: string;
+  name: string;
+  nameEn: string;
+  summary?: string;
+  summaryEn?: string;
+  seedPrefix: string;
+  algoVersion: string;
+  hasClear: boolean;
+  hasRules: boolean;
+  paramSchema: { groups: unknown[] };
+  styleSchema: { groups: unknown[] };
+  presets: Preset[];
+}
+
+/** One group of the module picker. */
+export interface PickerGroup {
+  id: string;
+  label: string;
+  labelEn: string;
+  modules: string[];
+}
+
+export interface CatalogueData {
+  modules: ModuleMeta[];
+  groups: PickerGroup[];
+}
+
+/** Lookup over the catalogue; unknown ids fall back to the first module. */
+export class Catalogue {
+  private readonly byId: Map<string, ModuleMeta>;
+
+  constructor(readonly data: CatalogueData) {
+    this.byId = new Map(data.modules.map((m) => [m.id, m]));
+  }
+
+  has(id: string): boolean {
+    return this.byId.has(id);
+  }
+
+  meta(id: string): ModuleMeta {
+    return this.byId.get(id) ?? this.data.modules[0];
+  }
+
+  get first(): ModuleMeta {
+    return this.data.modules[0];
+  }
+}
+
+export const catalogue = new Catalogue(data);
