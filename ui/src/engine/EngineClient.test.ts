@@ -1,0 +1,147 @@
+import { describe, expect, it } from 'vitest';
+import type { ConnectionHandlers, EngineConnection, EngineLink, EngineRequestMessage } from './channel';
+import { EngineClient, EngineError } from './EngineClient';
+
+/** A link whose sessions record requests and answer only when told to. */
+class FakeLink implements EngineLink {
+  sessions: { lang: string; requests: EngineRequestMessage[]; handlers: ConnectionHandlers; closed: boolean }[] = [];
+
+  connect(lang: string, handlers: ConnectionHandlers): EngineConnection {
+    const session = { lang, requests: [] as EngineRequestMessage[], handlers, closed: false };
+    this.sessions.push(session);
+    return { post: (r) => session.requests.push(r), close: () => (session.closed = true) };
+  }
+
+  get last() {
+    return this.sessions[this.sessions.length - 1];
+  }
+  requests(kind?: string) {
+    return this.sessions.flatMap((s) => s.requests).filter((r) => !kind || r.kind === kind);
+  }
+  answer(id: number, result: unknown = { id }) {
+    this.last.handlers.answer({ id, ok: true, kind: 'x', result });
+  }
+  fail(id: number, error: string) {
+    this.last.handlers.answer({ id, ok: false, error });
+  }
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+function settled<T>(p: Promise<T>) {
+  const state: { value?: T; error?: Error; done: boolean } = { done: false };
+  p.then(
+    (value) => Object.assign(state, { value, done: true }),
+    (error: Error) => Object.assign(state, { error, done: true }),
+  );
+  return state;
+}
+
+describe('EngineClient', () => {
+  it('opens one session at creation and numbers requests from 1', async () => {
+    const link = new FakeLink();
+    const client = new EngineClient(link, 'en');
+    expect(link.sessions).toHaveLength(1);
+    expect(link.last.lang).toBe('en');
+    const a = settled(client.verify([], []));
+    const b = settled(client.robustness({ x: 1 }));
+    expect(link.requests().map((r) => [r.id, r.kind])).toEqual([
+      [1, 'verify'],
+      [2, 'm-robustness'],
+    ]);
+    // answers may come in any order; they are matched by id, and unknown ids are ignored
+    link.answer(99);
+    link.fail(2, '没有这个模块：x');
+    link.answer(1, 'first');
+    await flush();
+    expect(a.value).toBe('first');
+    expect(b.error).toBeInstanceOf(EngineError);
+    expect(b.error?.message).toBe('没有这个模块：x');
+  });
+
+  it('coalesces three renders behind a running one into null, null and one more engine render', async () => {
+    const link = new FakeLink();
+    const client = new EngineClient(link, 'zh');
+    const first = settled(client.render({ n: 0 }, 1));
+    const second = settled(client.render({ n: 1 }, 1));
+    const third = settled(client.render({ n: 2 }, 1));
+    await flush();
+    expect(second).toMatchObject({ done: true, value: null }); // superseded as soon as the third came
+    expect(third.done).toBe(false);
+    const fourth = settled(client.render({ n: 3 }, 2));
+    await flush();
+    expect(third).toMatchObject({ done: true, value: null });
+    expect(link.requests('render')).toHaveLength(1);
+
+    link.answer(1, 'frame 0');
+    await flush();
+    expect(first.value).toBe('frame 0');
+    expect(link.requests('render').map((r) => [r.spec, r.scale])).toEqual([
+      [{ n: 0 }, 1],
+      [{ n: 3 }, 2],
+    ]);
+    expect(fourth.done).toBe(false);
+    link.answer(link.requests('render')[1].id, 'frame 3');
+    await flush();
+    expect(fourth.value).toBe('frame 3');
+
+    // idle again: the next render goes straight to the engine
+    client.render({ n: 4 }, 1);
+    expect(link.requests('render')).toHaveLength(3);
+  });
+
+  it('starts the waiting render also when the running one fails', async () => {
+    const link = new FakeLink();
+    const client = new EngineClient(link, 'zh');
+    const first = settled(client.render({ moduleId: 'nope' }, 1));
+    const next = settled(client.render({ moduleId: 'foundation' }, 1));
+    link.fail(1, '没有这个模块：nope');
+    await flush();
+    expect(first.error?.message).toBe('没有这个模块：nope');
+    expect(link.requests('render')).toHaveLength(2);
+    link.answer(2, 'ok');
+    await flush();
+    expect(next.value).toBe('ok');
+  });
+
+  it.each([
+    ['without a message', undefined, '计算线程出错'],
+    ['with the thread message', 'out of stack', 'out of stack'],
+  ])('fails every waiting caller when the engine dies %s, then opens a new session', async (_n, message, expected) => {
+    const link = new FakeLink();
+    const client = new EngineClient(link, 'zh');
+    const running = settled(client.render({ n: 0 }, 1));
+    const waiting = settled(client.render({ n: 1 }, 1));
+    const other = settled(client.exportFigure({}, {}));
+    link.last.handlers.died(message);
+    await flush();
+    for (const s of [running, waiting, other]) {
+      expect(s.error).toBeInstanceOf(EngineError);
+      expect(s.error?.message).toBe(expected);
+    }
+    expect(link.last.closed).toBe(true);
+    expect(link.requests('render')).toHaveLength(1); // the waiting render was not started on the dead session
+
+    // a late answer from the dead session changes nothing; the next render runs at once on a new session
+    link.answer(1, 'late');
+    const again = settled(client.render({ n: 2 }, 1));
+    expect(link.sessions).toHaveLength(2);
+    expect(link.last.requests.map((r) => [r.id, r.kind])).toEqual([[3, 'render']]);
+    link.answer(3, 'fresh');
+    await flush();
+    expect(again.value).toBe('fresh');
+    expect(running.value).toBeUndefined();
+  });
+
+  it('ignores a second death report of a session it already gave up', async () => {
+    const link = new FakeLink();
+    const client = new EngineClient(link, 'zh');
+    const dead = link.last;
+    dead.handlers.died();
+    const fresh = settled(client.packPlan({}));
+    dead.handlers.died('again');
+    link.answer(1, new Uint8Array([1]));
+    await flush();
+    expect(fresh.value).toEqual(new Uint8Array([1]));
+  });
+});

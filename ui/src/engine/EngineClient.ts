@@ -1,0 +1,177 @@
+// The page's one client of the engine: request ids, the table of waiting callers, render
+// coalescing (one render on the engine, at most one waiting behind it) and the mend after the
+// engine session dies (every waiting caller fails; the next request opens a new session).
+import type { Lang } from '../i18n/translate';
+import type { EngineAnswer, EngineConnection, EngineLink } from './channel';
+
+/** The message a failed engine thread leaves when it gives none of its own. */
+export const ENGINE_FAILED = '计算线程出错';
+
+/** A failed engine request; message is the engine's (Chinese) text. */
+export class EngineError extends Error {
+  override name = 'EngineError';
+}
+
+/** What a render answer holds (pixels are moved, not copied). */
+export interface RenderResult {
+  width: number;
+  height: number;
+  rgba: Uint8Array;
+  scale: number;
+  panelCount: number;
+  numericHash: string;
+  paramsHash: string;
+  checkCode: string;
+  tables: unknown[];
+  sheet: unknown;
+  narrative?: unknown;
+  handles: unknown[];
+  labels: unknown[];
+  lang: Lang;
+  notes: string[];
+  timings: Record<string, number>;
+}
+
+interface Waiter {
+  resolve(result: unknown): void;
+  reject(error: Error): void;
+}
+
+interface WaitingRender extends Waiter {
+  spec: unknown;
+  scale: number;
+}
+
+export class EngineClient {
+  private nextId = 1;
+  private readonly pending = new Map<number, Waiter>();
+  private renderBusy = false;
+  private waiting: WaitingRender | null = null;
+  private connection: EngineConnection | null = null;
+  private session = 0;
+
+  constructor(
+    private readonly link: EngineLink,
+    private readonly lang: Lang,
+  ) {
+    this.connect();
+  }
+
+  /** Sends any request; completes with the answer's result or fails with its error. */
+  call<T = unknown>(message: { kind: string } & Record<string, unknown>): Promise<T> {
+    const id = this.nextId++;
+    const answer = new Promise<T>((resolve, reject) => {
+      this.pending.set(id, { resolve: resolve as (r: unknown) => void, reject });
+    });
+    (this.connection ?? this.connect()).post({ ...message, id });
+    return answer;
+  }
+
+  /** A preview render, coalesced: null means a newer render superseded this one. */
+  render(spec: unknown, scale: number): Promise<RenderResult | null> {
+    if (!this.renderBusy) return this.runRender(spec, scale);
+    this.waiting?.resolve(null);
+    return new Promise((resolve, reject) => {
+      this.waiting = { spec, scale, resolve: resolve as (r: unknown) => void, reject };
+    });
+  }
+
+  exportFigure(spec: unknown, options: unknown) {
+    return this.call({ kind: 'export', spec, options });
+  }
+  packProject(state: unknown) {
+    return this.call<Uint8Array>({ kind: 'pack', state });
+  }
+  openProject(bytes: Uint8Array, known: readonly string[]) {
+    return this.call({ kind: 'open', bytes, known });
+  }
+  loadMeasured(name: string, bytes: Uint8Array, known: readonly string[]) {
+    return this.call({ kind: 'm-load', name, bytes, known });
+  }
+  renderMeasured(spec: unknown, scale: number) {
+    return this.call({ kind: 'm-render', spec, scale });
+  }
+  exportMeasured(spec: unknown, options: unknown) {
+    return this.call({ kind: 'm-export', spec, options });
+  }
+  robustness(spec: unknown) {
+    return this.call({ kind: 'm-robustness', spec });
+  }
+  blueprint(spec: unknown, seedCodes: readonly string[]) {
+    return this.call<{ spec: unknown; notes: string[] }>({ kind: 'm-blueprint', spec, seedCodes });
+  }
+  packMeasured(state: unknown) {
+    return this.call<Uint8Array>({ kind: 'm-pack', state });
+  }
+  verify(files: readonly { name: string; bytes: Uint8Array }[], known: readonly string[]) {
+    return this.call({ kind: 'verify', files, known });
+  }
+  renderBoard(plan: unknown, scale: number) {
+    return this.call({ kind: 'p-render', plan, scale });
+  }
+  exportBoard(plan: unknown, options: unknown) {
+    return this.call({ kind: 'p-export', plan, options });
+  }
+  packPlan(plan: unknown) {
+    return this.call<Uint8Array>({ kind: 'p-pack', plan });
+  }
+  loadImage(name: string, bytes: Uint8Array, known: readonly string[]) {
+    return this.call({ kind: 'm-image', name, bytes, known });
+  }
+  renderLanes(spec: unknown, scale: number) {
+    return this.call({ kind: 'm-lanes', spec, scale });
+  }
+  exportLanes(spec: unknown, options: unknown) {
+    return this.call({ kind: 'm-lanes-export', spec, options });
+  }
+
+  private runRender(spec: unknown, scale: number): Promise<RenderResult | null> {
+    this.renderBusy = true;
+    const result = this.call<RenderResult>({ kind: 'render', spec, scale });
+    const session = this.session; // after call, which may have opened a new session
+    const next = () => {
+      if (session !== this.session) return; // the session died; the mend already cleared the render state
+      this.renderBusy = false;
+      const waiting = this.waiting;
+      this.waiting = null;
+      if (waiting) this.runRender(waiting.spec, waiting.scale).then(waiting.resolve, waiting.reject);
+    };
+    result.then(next, next);
+    return result;
+  }
+
+  private connect(): EngineConnection {
+    const session = ++this.session;
+    const connection = this.link.connect(this.lang, {
+      answer: (answer) => this.settle(answer),
+      died: (message) => {
+        if (session === this.session) this.mend(message);
+      },
+    });
+    this.connection = connection;
+    return connection;
+  }
+
+  private settle(answer: EngineAnswer): void {
+    const waiter = this.pending.get(answer.id);
+    if (!waiter) return;
+    this.pending.delete(answer.id);
+    if (answer.ok) waiter.resolve(answer.result);
+    else waiter.reject(new EngineError(answer.error ?? ENGINE_FAILED));
+  }
+
+  // Fails everything that waits on the dead session; the next request connects anew.
+  private mend(message?: string): void {
+    const error = new EngineError(message || ENGINE_FAILED);
+    this.connection?.close();
+    this.connection = null;
+    this.session++;
+    const waiters = [...this.pending.values()];
+    this.pending.clear();
+    const waiting = this.waiting;
+    this.waiting = null;
+    this.renderBusy = false;
+    for (const w of waiters) w.reject(error);
+    waiting?.reject(error);
+  }
+}

@@ -1,0 +1,100 @@
+// The link from the page to an engine session on the host: one session per connection, one
+// HTTP exchange per request, envelopes both ways. A session that the host no longer knows,
+// or a host that cannot be reached, ends the connection.
+import type { Lang } from '../i18n/translate';
+import { decodeEnvelope, encodeEnvelope } from './envelope';
+
+/** A request as it goes to the engine: id, kind and the kind's payload fields. */
+export type EngineRequestMessage = { id: number; kind: string } & Record<string, unknown>;
+
+/** The engine's answer to one request. */
+export interface EngineAnswer {
+  id: number;
+  ok: boolean;
+  kind?: string;
+  result?: unknown;
+  error?: string;
+}
+
+/** What a connection reports back to its client. */
+export interface ConnectionHandlers {
+  answer(answer: EngineAnswer): void;
+  /** The engine session is gone; message is its error text when the host gave one. */
+  died(message?: string): void;
+}
+
+/** One engine session. */
+export interface EngineConnection {
+  post(request: EngineRequestMessage): void;
+  close(): void;
+}
+
+/** Opens engine sessions. */
+export interface EngineLink {
+  connect(lang: Lang, handlers: ConnectionHandlers): EngineConnection;
+}
+
+type Fetch = (input: string, init?: RequestInit) => Promise<Response>;
+
+async function errorText(response: Response): Promise<string | undefined> {
+  try {
+    const body: unknown = await response.json();
+    const error = (body as { error?: unknown } | null)?.error;
+    return typeof error === 'string' && error !== '' ? error : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** Engine sessions over the host's /engine paths (desktop scheme or serve mode alike). */
+export class HttpEngineLink implements EngineLink {
+  constructor(private readonly fetchFn: Fetch = (input, init) => fetch(input, init)) {}
+
+  connect(lang: Lang, handlers: ConnectionHandlers): EngineConnection {
+    let closed = false;
+    const die = (message?: string) => {
+      if (closed) return;
+      closed = true;
+      handlers.died(message);
+    };
+    const session = this.fetchFn('/engine/session', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ lang }),
+    }).then(async (response) => {
+      if (!response.ok) throw new SessionLost(await errorText(response));
+      const body = (await response.json()) as { session?: unknown };
+      if (typeof body.session !== 'string') throw new SessionLost();
+      return body.session;
+    });
+    session.catch((e: unknown) => die(e instanceof SessionLost ? e.message || undefined : undefined));
+
+    return {
+      post: (request) => {
+        session
+          .then((id) =>
+            this.fetchFn(`/engine/request?session=${encodeURIComponent(id)}`, {
+              method: 'POST',
+              headers: { 'Content-Type': 'application/octet-stream' },
+              body: encodeEnvelope(request) as BodyInit,
+            }),
+          )
+          .then(async (response) => {
+            if (!response.ok) throw new SessionLost(await errorText(response));
+            const answer = decodeEnvelope(new Uint8Array(await response.arrayBuffer()));
+            if (!closed) handlers.answer(answer as unknown as EngineAnswer);
+          })
+          .catch((e: unknown) => die(e instanceof SessionLost ? e.message || undefined : undefined));
+      },
+      close: () => {
+        closed = true;
+      },
+    };
+  }
+}
+
+class SessionLost extends Error {
+  constructor(message?: string) {
+    super(message ?? '');
+  }
+}
