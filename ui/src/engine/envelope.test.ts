@@ -38,6 +38,7 @@ describe('envelope', () => {
     ['buffer past the end', envelope({ buffers: [4], x: { $buffer: 0 } }, [1, 2])],
     ['unknown buffer', envelope({ buffers: [1], x: { $buffer: 1 } }, [1])],
     ['bad lengths', envelope({ buffers: [-1] })],
+    ['bytes beyond the buffers', envelope({ buffers: [1] }, [1, 2])],
     ['not a record', envelope([1, 2])],
   ])('refuses %s', (_name, bytes) => {
     expect(() => decodeEnvelope(bytes)).toThrow(EnvelopeError);

@@ -71,6 +71,7 @@ export function decodeEnvelope(bytes: Uint8Array): Record<string, unknown> {
     buffers.push(bytes.subarray(at, at + n));
     at += n;
   }
+  if (at !== bytes.byteLength) throw new EnvelopeError('envelope buffer lengths do not add up to its size');
   const restore = (value: unknown): unknown => {
     if (isBufferRef(value)) {
       const b = buffers[value.$buffer];
