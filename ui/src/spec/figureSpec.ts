@@ -70,9 +70,8 @@ export function isDefaultText(text: TextSettings | undefined): boolean {
 
 /** The spec with its text settings, left out when they are the default. */
 export function withText(spec: FigureSpec, text: TextSettings): FigureSpec {
-  const next = { ...spec, text };
-  if (isDefaultText(text)) delete next.text;
-  return next;
+  const { text: _old, ...rest } = spec;
+  return isDefaultText(text) ? rest : { ...rest, text };
 }
 
 export function textOf(spec: FigureSpec): TextSettings {

@@ -352,9 +352,9 @@ export class SimulationStore extends Store<SimulationState> {
     if (notes.length > 0) this.setNotice({ kind: 'warn', text: notes.join(NOTE_JOINER) });
   }
 
-  private withHistory(spec: FigureSpec, entry: Omit<HistoryEntry, 'at'>): FigureSpec {
+  private withHistory(spec: FigureSpec, entry: { key: string; text: string }): FigureSpec {
     if (!spec.history) return spec;
-    const history = [...spec.history, { at: this.now().toISOString(), ...entry }];
+    const history: HistoryEntry[] = [...spec.history, { at: this.now().toISOString(), ...entry }];
     return { ...spec, history: history.slice(-HISTORY_LIMIT) };
   }
 }

@@ -1,0 +1,75 @@
+// Start-up: decide the language, open a fresh engine session, load the core, build the stores,
+// start the preview loop, then draw the page.
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { App } from './app/App';
+import { AppProvider, type AppServices } from './app/AppContext';
+import { catalogue } from './catalogue/catalogue';
+import { loadCore } from './core/core';
+import { HttpEngineLink } from './engine/channel';
+import { EngineClient } from './engine/EngineClient';
+import { chooseFileAccess } from './files/fileAccess';
+import { buildDictionary } from './i18n/dictionary';
+import { detectLanguage } from './i18n/language';
+import { Translator } from './i18n/translate';
+import { pageStorage } from './persist/localEntries';
+import { BoardStore } from './state/BoardStore';
+import { LaneStore } from './state/LaneStore';
+import { LanguageSwitch } from './state/LanguageSwitch';
+import { MeasuredStore } from './state/MeasuredStore';
+import { PreviewLoop } from './state/PreviewLoop';
+import { SimulationStore } from './state/SimulationStore';
+import './styles.css';
+
+// The first module in picker order that the engine can draw so far; the module picker and its
+// forms will choose from the whole catalogue.
+const PREVIEW_MODULE = 'foundation';
+
+async function hostMode(): Promise<'desktop' | 'browser'> {
+  try {
+    const info = (await (await fetch('/host/info')).json()) as { mode?: unknown };
+    return info.mode === 'desktop' ? 'desktop' : 'browser';
+  } catch {
+    return 'browser';
+  }
+}
+
+async function start(root: HTMLElement) {
+  const storage = pageStorage();
+  const lang = detectLanguage(storage);
+  document.documentElement.lang = lang === 'en' ? 'en' : 'zh-CN';
+  const translator = new Translator(lang, buildDictionary(catalogue.data));
+  root.textContent = translator.t('正在启动…');
+  const client = new EngineClient(new HttpEngineLink(), lang);
+  try {
+    const [core, mode] = await Promise.all([loadCore(), hostMode()]);
+    const sim = new SimulationStore({ catalogue, core, lang }, PREVIEW_MODULE);
+    const preview = new PreviewLoop(sim, client);
+    const services: AppServices = {
+      catalogue,
+      core,
+      client,
+      files: chooseFileAccess(mode, (text) => translator.t(text)),
+      translator,
+      languageSwitch: new LanguageSwitch({ store: sim, storage, lang, reload: () => location.reload() }),
+      sim,
+      measured: new MeasuredStore(),
+      lanes: new LaneStore(),
+      board: new BoardStore(),
+      preview,
+    };
+    preview.start();
+    root.textContent = '';
+    createRoot(root).render(
+      <StrictMode>
+        <AppProvider value={services}>
+          <App />
+        </AppProvider>
+      </StrictMode>,
+    );
+  } catch (e) {
+    root.textContent = translator.t('启动失败：{0}', [e instanceof Error ? e.message : String(e)]);
+  }
+}
+
+void start(document.getElementById('root')!);
