@@ -336,11 +336,5 @@ std::string fixedText(double x, int digits) {
   return out;
 }
 
-double roundHalfUp(double x) {
-  if (!std::isfinite(x)) return x;
-  const double r = std::floor(x);
-  // x - floor(x) is exact for every double, so the comparison sees the true fraction.
-  return x - r >= 0.5 ? r + 1 : r;
-}
 
 }  // namespace tsy

@@ -21,8 +21,15 @@ void appendNumberText(std::string& out, double x);
 std::string fixedText(double x, int digits);
 
 // Nearest integer with ties toward +infinity (JavaScript's Math.round). Never floor(x + 0.5),
-// which turns 0.49999999999999994 into 1.
-double roundHalfUp(double x);
+// which turns 0.49999999999999994 into 1. Inline: pixel loops call it millions of times.
+inline double roundHalfUp(double x) {
+  // Zero, NaN, infinities and magnitudes from 2^52 on are already whole (or not numbers).
+  if (x == 0 || !(x > -0x1p52 && x < 0x1p52)) return x;
+  double r = static_cast<double>(static_cast<long long>(x));  // toward zero, exact here
+  if (r > x) r -= 1;                                            // now floor(x)
+  // x - floor(x) is exact, so the comparison sees the true fraction.
+  return x - r >= 0.5 ? r + 1 : r;
+}
 
 // Shortest decimal form of a finite positive double: value = digits * 10^exponent.
 struct DecimalDigits {

@@ -5,11 +5,6 @@
 
 namespace tsy {
 
-std::uint8_t floatChannelByte(float v) {
-  if (!(v > 0)) return 0;  // also not-a-number
-  if (v >= 1) return 255;
-  return static_cast<std::uint8_t>(roundHalfUp(static_cast<double>(v) * 255.0));
-}
 
 bool matchesPixelCount(const FloatImage& rgb, int width, int height) {
   if (width < 0 || height < 0) return false;

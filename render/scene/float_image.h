@@ -14,8 +14,14 @@ namespace tsy {
 using FloatImage = std::vector<float>;
 
 // One channel as a byte: values in (0, 1) become round(v * 255) with ties up, 1 and above
-// 255, and 0, negatives and not-a-number 0.
-std::uint8_t floatChannelByte(float v);
+// 255, and 0, negatives and not-a-number 0. Inline: figures convert millions of channels.
+inline std::uint8_t floatChannelByte(float v) {
+  if (!(v > 0)) return 0;  // also not-a-number
+  if (v >= 1) return 255;
+  // A float times 255 is exact in a double, and so is adding 0.5 below 2^21: truncating the
+  // sum is exactly roundHalfUp here, without its general-case branches.
+  return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(v) * 255.0 + 0.5));
+}
 
 // True when rgb holds exactly width * height * 3 values (and neither size is negative).
 bool matchesPixelCount(const FloatImage& rgb, int width, int height);
