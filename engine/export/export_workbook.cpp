@@ -1,0 +1,88 @@
+#include "engine/export/export_workbook.h"
+
+#include <map>
+#include <utility>
+
+#include "engine/provenance/marks.h"
+
+namespace tsy {
+
+namespace {
+
+constexpr std::string_view kSeparator = "　|　";  // a bar between ideographic spaces
+
+WorkbookCell valueCell(const nlohmann::json& value, const TableColumn& column, CellLook look) {
+  if (value.is_null()) return emptyCell(look);
+  if (value.is_number()) return numberCell(value.get<double>(), column.digits, look);
+  if (value.is_string()) return textCell(value.get<std::string>(), look);
+  if (value.is_boolean()) return textCell(value.get<bool>() ? "true" : "false", look);
+  return textCell(value.dump(), look);
+}
+
+WorkbookSheet tableSheet(const ResultTable& table, std::span<const std::string> lines) {
+  const auto line = [&](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+  WorkbookSheet sheet;
+  sheet.name = table.title;
+  auto& rows = sheet.rows;
+  rows.push_back({textCell(std::string(marks::kStatementZh) + std::string(kSeparator) + line(1) +
+                               std::string(kSeparator) + line(4),
+                           CellLook::Note)});
+  if (!table.marks.empty()) {
+    rows.push_back({textCell("图例", CellLook::Note), textCell("手动修改的值", CellLook::Manual),
+                    textCell("锁定的值", CellLook::Locked), textCell("手动修改且锁定", CellLook::Both)});
+  }
+  rows.emplace_back();
+  std::vector<WorkbookCell> header;
+  for (const TableColumn& column : table.columns) {
+    header.push_back(textCell(column.unit ? column.label + " (" + *column.unit + ")" : column.label, CellLook::Header));
+  }
+  header.push_back(textCell("data_origin", CellLook::Header));
+  rows.push_back(std::move(header));
+
+  std::map<std::pair<std::size_t, std::string>, CellLook> looks;
+  for (const CellMark& mark : table.marks) {
+    if (const auto look = cellLookOfMark(mark.mark)) looks[{mark.row, mark.key}] = *look;
+  }
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const nlohmann::json& row = table.rows[r];
+    std::vector<WorkbookCell> cells;
+    cells.reserve(table.columns.size() + 1);
+    for (const TableColumn& column : table.columns) {
+      const auto look = looks.find({r, column.key});
+      const CellLook l = look == looks.end() ? CellLook::Plain : look->second;
+      const auto it = row.is_object() ? row.find(column.key) : row.end();
+      cells.push_back(it == row.end() ? emptyCell(l) : valueCell(*it, column, l));
+    }
+    cells.push_back(textCell("simulated"));
+    rows.push_back(std::move(cells));
+  }
+  if (table.note) {
+    rows.emplace_back();
+    rows.push_back({textCell(*table.note, CellLook::Note)});
+  }
+  return sheet;
+}
+
+}  // namespace
+
+std::vector<WorkbookSheet> exportWorkbook(std::span<const ResultTable> tables, std::span<const ChangeLine> history,
+                                          std::span<const std::string> provenanceLines) {
+  std::vector<WorkbookSheet> sheets;
+  sheets.reserve(tables.size() + 2);
+  for (const ResultTable& table : tables) sheets.push_back(tableSheet(table, provenanceLines));
+
+  WorkbookSheet log{"变更记录", {}};
+  log.rows.push_back({textCell("时间", CellLook::Header), textCell("改了什么", CellLook::Header)});
+  for (const ChangeLine& change : history) log.rows.push_back({textCell(change.at), textCell(change.text)});
+  if (history.empty()) log.rows.push_back({emptyCell(), textCell("没有记录到变更", CellLook::Note)});
+  sheets.push_back(std::move(log));
+
+  WorkbookSheet source{"来源说明", {}};
+  for (std::size_t i = 0; i < provenanceLines.size(); ++i) {
+    source.rows.push_back({textCell(provenanceLines[i], i == 0 ? CellLook::Header : CellLook::Plain)});
+  }
+  sheets.push_back(std::move(source));
+  return sheets;
+}
+
+}  // namespace tsy
