@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "modules/foundation/meta.h"
+#include "modules/stats/meta.h"
 
 namespace tsy {
 namespace {
@@ -14,6 +15,7 @@ struct MetaSource {
 };
 constexpr MetaSource kMetaSources[] = {
     {"foundation", &foundationMeta},
+    {"stats", &statsMeta},
 };
 
 ModuleMeta metaFor(const CatalogueLine& line) {
