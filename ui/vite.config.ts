@@ -1,8 +1,8 @@
 // Build and test configuration of the page. The WebAssembly core and the module catalogue
 // come from the engine's own build (./dev build), never from copies kept here.
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
+import { existsSync, readFileSync } from 'node:fs';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import path from 'node:path';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
@@ -13,15 +13,23 @@ const buildDir = path.resolve(here, '..', 'build');
 export const coreModule = path.resolve(process.env.TESSALY_CORE_DIR ?? path.join(buildDir, 'core'), 'tessaly-core.mjs');
 const executable = process.env.TESSALY_EXE ?? path.join(buildDir, 'tessaly');
 
-// The catalogue (module metas and picker groups) as the engine prints it, so page and engine
-// share one source.
+// A core that exports the catalogue itself needs no copy in the page.
+async function coreHasCatalogue(): Promise<boolean> {
+  const { default: createCore } = await import(pathToFileURL(coreModule).href);
+  const core = await createCore({ wasmBinary: readFileSync(coreModule.replace(/\.mjs$/, '.wasm')) });
+  return typeof core.catalogue === 'function';
+}
+
+// For a core without a catalogue export: the catalogue (module metas and picker groups) as the
+// engine prints it, so page and engine still share one source.
 function catalogue(): Plugin {
   const id = 'virtual:tessaly-catalogue';
   return {
     name: 'tessaly-catalogue',
     resolveId: (source) => (source === id ? '\0' + id : null),
-    load(resolved) {
+    async load(resolved) {
       if (resolved !== '\0' + id) return null;
+      if (await coreHasCatalogue()) return 'export default null;';
       if (!existsSync(executable)) {
         throw new Error(`${executable} is missing: run ./dev build (or set TESSALY_EXE)`);
       }

@@ -4,7 +4,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
 import { AppProvider, type AppServices } from './app/AppContext';
-import { catalogue } from './catalogue/catalogue';
+import { catalogueOf } from './catalogue/catalogue';
 import { loadCore } from './core/core';
 import { HttpEngineLink } from './engine/channel';
 import { EngineClient } from './engine/EngineClient';
@@ -38,11 +38,11 @@ async function start(root: HTMLElement) {
   const storage = pageStorage();
   const lang = detectLanguage(storage);
   document.documentElement.lang = lang === 'en' ? 'en' : 'zh-CN';
-  const translator = new Translator(lang, buildDictionary(catalogue.data));
-  root.textContent = translator.t('正在启动…');
   const client = new EngineClient(new HttpEngineLink(), lang);
   try {
     const [core, mode] = await Promise.all([loadCore(), hostMode()]);
+    const catalogue = catalogueOf(core);
+    const translator = new Translator(lang, buildDictionary(catalogue.data));
     const sim = new SimulationStore({ catalogue, core, lang }, PREVIEW_MODULE);
     const preview = new PreviewLoop(sim, client);
     const services: AppServices = {
@@ -68,6 +68,8 @@ async function start(root: HTMLElement) {
       </StrictMode>,
     );
   } catch (e) {
+    // Before the dictionary exists: the page's own tables still translate this line.
+    const translator = new Translator(lang, buildDictionary({ modules: [], groups: [] }));
     root.textContent = translator.t('启动失败：{0}', [e instanceof Error ? e.message : String(e)]);
   }
 }

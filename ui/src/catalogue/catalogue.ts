@@ -1,6 +1,8 @@
 // The module catalogue as the page holds it: the engine's metas in catalogue order and the
-// picker groups, looked up by id.
-import data from 'virtual:tessaly-catalogue';
+// picker groups, looked up by id. The core exports them; builds of the core that predate that
+// export get them from the engine at build time.
+import builtIn from 'virtual:tessaly-catalogue';
+import type { CoreModule } from '../core/types';
 
 /** A named set of parameters and style of a module. */
 export interface Preset {
@@ -61,4 +63,9 @@ export class Catalogue {
   }
 }
 
-export const catalogue = new Catalogue(data);
+/** The catalogue from the core, or from the build when the core has none. */
+export function catalogueOf(core: CoreModule): Catalogue {
+  const data = (core.catalogue?.() as CatalogueData | undefined) ?? builtIn;
+  if (!data) throw new Error('the core has no catalogue');
+  return new Catalogue(data);
+}

@@ -33,8 +33,10 @@ describe('base64 across the bridge', () => {
   });
 
   it('survives more bytes than one chunk', () => {
-    const big = new Uint8Array(100_000).map((_, i) => (i * 7) & 255);
-    expect(fromBase64(toBase64(big))).toEqual(big);
+    const big = new Uint8Array(70_000).map((_, i) => (i * 7) & 255);
+    const back = fromBase64(toBase64(big));
+    expect(back.length).toBe(big.length);
+    expect(back.every((x, i) => x === big[i])).toBe(true);
   });
 });
 

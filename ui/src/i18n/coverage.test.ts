@@ -3,8 +3,10 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { describe, expect, it } from 'vitest';
-import { catalogue } from '../catalogue/catalogue';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { catalogueOf } from '../catalogue/catalogue';
+import { loadTestCore } from '../core/testCore';
+import type { Dictionary } from './translate';
 import { buildDictionary, pageTables } from './dictionary';
 import { mergeTables } from './translate';
 
@@ -16,7 +18,10 @@ const CJK = /[\u3400-\u9fff]/;
 /** Chinese texts that stay Chinese in both languages (the button that leads back to Chinese). */
 const STAYS_CHINESE = new Set(['中文', '切换到中文界面（窗口会重新载入）']);
 
-const dictionary = buildDictionary(catalogue.data);
+let dictionary: Dictionary;
+beforeAll(async () => {
+  dictionary = buildDictionary(catalogueOf(await loadTestCore()).data);
+});
 const pageDictionary = mergeTables(pageTables);
 
 function files(dir: string, keep: (file: string) => boolean): string[] {

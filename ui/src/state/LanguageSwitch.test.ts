@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
-import { catalogue } from '../catalogue/catalogue';
+import { catalogueOf, type Catalogue } from '../catalogue/catalogue';
 import { loadTestCore } from '../core/testCore';
 import type { CoreModule } from '../core/types';
 import { MemoryStorage, UI_LANG_KEY, type KeyValueStorage } from '../persist/localEntries';
@@ -7,8 +7,10 @@ import { LanguageSwitch, SWITCH_WARNING } from './LanguageSwitch';
 import { SimulationStore } from './SimulationStore';
 
 let core: CoreModule;
+let catalogue: Catalogue;
 beforeAll(async () => {
   core = await loadTestCore();
+  catalogue = catalogueOf(core);
 });
 
 function setup(lang: 'zh' | 'en', storage: KeyValueStorage = new MemoryStorage()) {

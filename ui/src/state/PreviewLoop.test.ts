@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { catalogue } from '../catalogue/catalogue';
+import { catalogueOf, type Catalogue } from '../catalogue/catalogue';
 import { loadTestCore } from '../core/testCore';
 import type { CoreModule } from '../core/types';
 import { EngineError, type RenderResult } from '../engine/EngineClient';
@@ -7,8 +7,10 @@ import { PreviewLoop } from './PreviewLoop';
 import { SimulationStore } from './SimulationStore';
 
 let core: CoreModule;
+let catalogue: Catalogue;
 beforeAll(async () => {
   core = await loadTestCore();
+  catalogue = catalogueOf(core);
 });
 
 const flush = () => new Promise((r) => setTimeout(r, 0));

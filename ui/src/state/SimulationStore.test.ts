@@ -1,13 +1,15 @@
 import { createHash } from 'node:crypto';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { catalogue } from '../catalogue/catalogue';
+import { catalogueOf, type Catalogue } from '../catalogue/catalogue';
 import { loadTestCore } from '../core/testCore';
 import type { CoreModule } from '../core/types';
 import { SAMPLE_LOCKED, SimulationStore } from './SimulationStore';
 
 let core: CoreModule;
+let catalogue: Catalogue;
 beforeAll(async () => {
   core = await loadTestCore();
+  catalogue = catalogueOf(core);
 });
 afterEach(() => {
   vi.useRealTimers();

@@ -1,0 +1,12 @@
+import { chromium } from 'playwright-core';
+import { mkdtempSync } from 'node:fs';
+const dir = mkdtempSync('/tmp/chr-');
+const context = await chromium.launchPersistentContext(dir, { executablePath: '/usr/bin/chromium', args: ['--headless','--no-sandbox','--disable-gpu','--disable-background-networking','--disable-component-update','--disable-sync','--no-first-run'], headless: true });
+const page = await context.newPage();
+page.on('console', (m) => console.log('console:', m.type(), m.text()));
+page.on('pageerror', (e) => console.log('pageerror:', e.message));
+await page.goto(process.argv[2]);
+await page.waitForTimeout(5000);
+console.log((await page.textContent('body')).slice(0, 500));
+await page.screenshot({ path: '/tmp/standin/shot.png' });
+await context.close();
