@@ -124,3 +124,10 @@ Module['snap'] = function (field, x) { return Module['snapJson'](tsyJson(field),
 Module['randomizeRecord'] = function (fields, values, generator) {
   return JSON.parse(Module['randomizeRecordJson'](tsyJson(fields), tsyJson(values), generator.h));
 };
+
+// The module metas and picker groups, the same records the engine uses.
+var tsyCatalogue = null;
+Module['catalogue'] = function () {
+  if (!tsyCatalogue) tsyCatalogue = JSON.parse(Module['catalogueJson']());
+  return tsyCatalogue;
+};

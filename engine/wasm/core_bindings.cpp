@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalogue/catalogue.h"
 #include "engine/core/failure.h"
 #include "engine/provenance/canonical_text.h"
 #include "engine/provenance/digests.h"
@@ -184,6 +185,7 @@ EMSCRIPTEN_BINDINGS(tessaly_core) {
     return guarded([&] { return newGenerator(seed, moduleId, algoVersion, names); });
   });
   emscripten::function("generatorFromDigestHex", &generatorFromDigestHex);
+  emscripten::function("catalogueJson", +[] { return tsy::catalogueJson().dump(); });
   emscripten::function("normalizeRecordJson", &normalizeRecordJson);
   emscripten::function("normalizeSpecValuesJson", &normalizeSpecValuesJson);
   emscripten::function("snapJson", &snapJson);
