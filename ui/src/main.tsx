@@ -59,6 +59,9 @@ async function start(root: HTMLElement) {
       preview,
     };
     preview.start();
+    // End-to-end tests drive the stores directly when their harness asks for it.
+    const scope = globalThis as { __TSY_E2E__?: unknown; __tsyPage?: AppServices };
+    if (scope.__TSY_E2E__ === true) scope.__tsyPage = services;
     root.textContent = '';
     createRoot(root).render(
       <StrictMode>
