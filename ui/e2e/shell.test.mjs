@@ -52,8 +52,29 @@ describe('shell', () => {
     assert.deepEqual(await tabNames(page), ['数据与图', '结果与记录', '稳健性与补样', '导出']);
     for (const tab of await page.getByRole('tab').all()) assert.equal(await tab.isDisabled(), true);
 
+    // a refused table keeps the tabs disabled and offers the blueprint; a usable one enables them
+    const file = { sha256: '0'.repeat(64), name: '体重.csv', size: 10, kind: 'csv', sheets: [] };
+    await page.evaluate((f) => globalThis.__tsyPage.measured.setFile({ ...f, refused: '没有这个模块：x' }), file);
+    for (const tab of await page.getByRole('tab').all()) assert.equal(await tab.isDisabled(), true);
+    assert.equal(await page.getByRole('heading').textContent(), '这份文件不能当作实测数据');
+    assert.equal(await page.getByRole('button', { name: '以此为蓝本生成模拟数据' }).count(), 1);
+    assert.equal(await page.getByRole('textbox', { name: '工程名称' }).inputValue(), '体重');
+    await page.getByRole('button', { name: '换一份文件' }).click();
+    await page.evaluate((f) => globalThis.__tsyPage.measured.setFile(f), file);
+    for (const tab of await page.getByRole('tab').all()) assert.equal(await tab.isDisabled(), false);
+    assert.equal(await page.getByRole('tab', { name: '数据与图' }).getAttribute('aria-selected'), 'true');
+    // an image in quantification leaves one tab
+    await page.evaluate(() => globalThis.__tsyPage.lanes.setImage({ name: 'blot.png', sha256: '', width: 10, height: 10 }));
+    assert.deepEqual(await tabNames(page), ['条带定量']);
+
     await page.getByRole('radio', { name: '教学模拟' }).click();
     assert.equal(await page.getByRole('tab', { name: '分析结果' }).getAttribute('aria-selected'), 'true');
+
+    // editing a board slot shows its banner outside the board tab
+    await page.evaluate(() => globalThis.__tsyPage.board.setEditing({ id: 's1', title: '图 1B' }));
+    assert.match(await page.locator('.slot-banner').textContent(), /正在编辑图版的图位「图 1B」/);
+    await page.getByRole('tab', { name: '拼版' }).click();
+    assert.equal(await page.locator('.slot-banner').count(), 0);
     assert.deepEqual(errors, []);
     await page.close();
   });
