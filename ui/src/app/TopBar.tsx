@@ -1,6 +1,7 @@
 // The top bar: product name and track switch, the workspace tabs, and the project name,
 // language button and project buttons.
 import { useApp } from './AppContext';
+import { UNTITLED } from '../state/SimulationStore';
 import { useStore } from '../state/useStore';
 import { LANE_TAB, LANGUAGE_BUTTON, MEASURED_TABS, PRODUCT_NAME, PROJECT_NAME_MAX, SIMULATION_TABS, TRACKS } from './texts';
 
@@ -93,7 +94,7 @@ function ProjectName() {
       aria-label={label}
       placeholder={label}
       maxLength={PROJECT_NAME_MAX}
-      value={t.t(value)}
+      value={value === UNTITLED ? t.t(UNTITLED) : value}
       onChange={(e) => {
         const name = e.target.value.slice(0, PROJECT_NAME_MAX);
         if (track === 'sim') sim.setProjectName(name);
