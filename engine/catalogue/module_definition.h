@@ -15,6 +15,7 @@
 #include "render/labels/text_labeller.h"
 #include "render/labels/word_map.h"
 #include "render/scene/render_result.h"
+#include "stats/narrative.h"
 
 namespace tsy {
 
@@ -51,6 +52,11 @@ class ModuleDefinition {
 
   // Chinese display words and their English forms, added to the labeller's common map.
   virtual WordMap words() const { return {}; }
+
+  // The module's own methods-and-results narrative; without one the engine builds it.
+  virtual std::optional<Narrative> narrative(const Dataset&, const nlohmann::json& /*style*/, RenderContext&) const {
+    return std::nullopt;
+  }
 };
 
 }  // namespace tsy

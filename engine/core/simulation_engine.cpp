@@ -172,6 +172,9 @@ ComposedResult SimulationEngine::compose(const ResolvedSpec& r, const GeneratedS
       out.handles = handles(annotated.rendered, tilePanelRects(out.figure, "B"), scale);
     }
   }
+  NarrativeRequest request{r.spec.moduleId, r.meta->name, r.meta->nameEn, g.data.get(), &r.spec.params, &r.spec.style,
+                           out.tables, module.narrative(*g.data, r.spec.style, context)};
+  out.narrative = buildNarrative(request, text);
   out.composeMs = msSince(frameStart);
   return out;
 }
@@ -207,6 +210,7 @@ EngineOutput SimulationEngine::render(const json& specInput, const json& scaleIn
                 {"checkCode", g->checkCode},
                 {"tables", std::move(tables)},
                 {"sheet", nullptr},
+                {"narrative", toJson(c.narrative)},
                 {"handles", std::move(handlesJson)},
                 {"labels", std::move(labels)},
                 {"lang", std::string(languageCode(r.spec.text.lang))},

@@ -37,6 +37,7 @@ struct ComposedResult {
   std::vector<std::string> notes;
   std::vector<LabelRecord> labels;
   std::vector<ResultTable> tables;
+  Narrative narrative;
   double renderMs = 0;
   double composeMs = 0;
 };

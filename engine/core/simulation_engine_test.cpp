@@ -86,5 +86,26 @@ TEST(SimulationEngine, NumericLayersForProjects) {
   EXPECT_EQ(out.numericHash, "c0a577a15e31e4d6aee57390cbe0ec8b18a50a2b6a450e6e1360de6ff291f2cb");
 }
 
+// The calibration pattern has no narrative of its own: the answer carries the generic summary
+// of its two tables, in the request's language, with both prose languages.
+TEST(SimulationEngine, RenderAnswerCarriesTheGenericNarrative) {
+  SimulationEngine engine;
+  const json zh = engine.render(spec(), 1).result;
+  const json& n = zh["narrative"];
+  EXPECT_EQ(n["pipelineTitle"], "校准图 算法拟真过程与统计摘要");
+  ASSERT_EQ(n["steps"].size(), 3u);
+  EXPECT_EQ(n["steps"][0]["metric"], "Rows = " + std::to_string(zh["tables"][0]["rows"].size()));
+  EXPECT_EQ(n["steps"][1]["metric"], zh["tables"][0]["title"]);
+  EXPECT_EQ(n["steps"][2]["step"], "3. 联合诊断与衍生统计表（数值层统计）");
+  EXPECT_EQ(n["steps"][2]["metric"], "2 tables");
+  EXPECT_FALSE(n.contains("traceTable"));
+  EXPECT_EQ(n["methodsZh"].get<std::string>().rfind("统计学方法：", 0), 0u);
+  EXPECT_EQ(n["resultsEn"].get<std::string>().rfind("Results: ", 0), 0u);
+
+  const json en = engine.render(spec({{"text", {{"lang", "en"}}}}), 1).result["narrative"];
+  EXPECT_EQ(en["pipelineTitle"], "Calibration pattern analytical pipeline & statistical summary");
+  EXPECT_EQ(en["methodsZh"], n["methodsZh"]);
+}
+
 }  // namespace
 }  // namespace tsy
