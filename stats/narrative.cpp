@@ -1,6 +1,7 @@
 // The narrative record, the choice of producer and the generic summary of result tables.
 #include "stats/narrative.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/catalogue/module_definition.h"
@@ -145,7 +146,9 @@ Narrative genericNarrative(std::string_view moduleName, std::string_view moduleN
   return n;
 }
 
-Narrative buildNarrative(const NarrativeRequest& request, TextLabeller& text) {
+namespace {
+
+Narrative chooseProducer(const NarrativeRequest& request, TextLabeller& text) {
   if (request.custom) return *request.custom;
   if (request.moduleId == "stats") {
     const auto* source = dynamic_cast<const GroupDatasetSource*>(request.data);
@@ -158,6 +161,89 @@ Narrative buildNarrative(const NarrativeRequest& request, TextLabeller& text) {
     }
   }
   return genericNarrative(request.moduleName, request.moduleNameEn, request.tables, text);
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A specification sentence without its closing full stop, so the template's own one is not doubled.
+std::string withoutStop(std::string s) {
+  for (const std::string stop : {"。", "."}) {
+    if (s.ends_with(stop)) s.erase(s.size() - stop.size());
+  }
+  return s;
+}
+
+}  // namespace
+
+void weaveInstrument(Narrative& n, const InstrumentNarrativeProfile& p, TextLabeller& text) {
+  const bool en = text.lang() == Language::En;
+  const std::string& sn = p.deviceSn;
+  const auto named = [&](const std::string& s) { return contains(s, sn) && contains(s, p.model); };
+  if (!named(n.methodsZh)) {
+    n.methodsZh = "仪器平台与采集软件：对标 " + p.vendorZh + " " + p.model + "（配套工作站软件：" + p.software +
+                  "；模拟哨兵设备序列号：" + sn + "；硬件参数：" + withoutStop(p.specsZh) + "）。" + n.methodsZh;
+  }
+  if (!named(n.methodsEn)) {
+    n.methodsEn = "Benchmark instrument & acquisition software: " + p.vendor + " " + p.model + " (" + p.software +
+                  "; simulated sentinel device serial number: " + sn + "; hardware configuration: " +
+                  withoutStop(p.specsEn) + "). " + n.methodsEn;
+  }
+  if (!named(n.resultsZh)) {
+    n.resultsZh = "仪器对标记录：按 " + p.vendorZh + " " + p.model + "（软件 " + p.software + "，设备号 " + sn +
+                  "）规程完成数据采集与解析。" + n.resultsZh;
+  }
+  if (!named(n.resultsEn)) {
+    n.resultsEn = "Instrument provenance: Acquired and processed under the " + p.vendor + " " + p.model + " (" +
+                  p.software + ", device serial " + sn + ") profile. " + n.resultsEn;
+  }
+
+  const bool stepNamesSerial = std::any_of(n.steps.begin(), n.steps.end(), [&](const NarrativeStep& s) {
+    return contains(s.step, sn) || contains(s.detail, sn) || (s.metric && contains(*s.metric, sn));
+  });
+  if (!stepNamesSerial) {
+    NarrativeStep first;
+    first.step = text.pick("0. 对标仪器硬件与配套工作站规程", "0. Benchmark instrument hardware & workstation profile");
+    first.detail = en ? p.vendor + " " + p.model + " (Workstation: " + p.software + "; sentinel device serial: " + sn +
+                            "). " + withoutStop(p.specsEn) + "."
+                      : p.vendorZh + " " + p.model + "（工作站：" + p.software + "；统一模拟设备序列号：" + sn + "）。" +
+                            withoutStop(p.specsZh) + "。";
+    first.metric = p.shortTag + " · " + sn;
+    n.steps.insert(n.steps.begin(), std::move(first));
+  }
+
+  const std::string sentence =
+      en ? "Benchmark instrument: " + p.vendor + " " + p.model + " | Software: " + p.software + " | Device SN: " + sn +
+               " (Simulated data)"
+         : "对标仪器：" + p.vendorZh + " " + p.model + "｜工作站软件：" + p.software + "｜设备序列号：" + sn +
+               "（模拟数据，非实验结果）";
+  if (n.traceTable) {
+    std::optional<std::string>& note = n.traceTable->note;
+    if (!note || !contains(*note, sn)) {
+      note = note && !note->empty() ? sentence + (en ? "; " : "；") + *note : sentence;
+    }
+    return;
+  }
+  ResultTable t;
+  t.id = "instrument-provenance";
+  t.title = text.pick("对标仪器硬件与工作站质控参数", "Benchmark instrument & workstation specification");
+  t.note = sentence;
+  t.columns = {{"item", text.pick("参数项", "Parameter"), std::nullopt, std::nullopt},
+               {"value", text.pick("配置值", "Specification"), std::nullopt, std::nullopt}};
+  const auto row = [&](const char* zh, const char* english, const std::string& value) {
+    t.rows.push_back({{"item", text.pick(zh, english)}, {"value", value}});
+  };
+  row("生产厂家", "Manufacturer", en ? p.vendor : p.vendorZh);
+  row("具体仪器型号", "Instrument model", p.model);
+  row("配套工作站软件", "Workstation software", p.software);
+  row("设备序列号（模拟哨兵）", "Device serial (simulated sentinel)", sn);
+  row("主检测量纲", "Primary unit", p.primaryUnit);
+  n.traceTable = std::move(t);
+}
+
+Narrative buildNarrative(const NarrativeRequest& request, TextLabeller& text) {
+  Narrative n = chooseProducer(request, text);
+  if (request.instrument != nullptr) weaveInstrument(n, *request.instrument, text);
+  return n;
 }
 
 }  // namespace tsy

@@ -49,6 +49,21 @@ class GroupDatasetSource {
   virtual const stats::GroupDataset& groupDataset() const = 0;
 };
 
+// The instrument profile texts woven into a narrative: vendor in English and Chinese
+// presentation, model, workstation software, badge, primary unit, hardware specification and the
+// sentinel device serial.
+struct InstrumentNarrativeProfile {
+  std::string vendor;
+  std::string vendorZh;
+  std::string model;
+  std::string software;
+  std::string shortTag;
+  std::string primaryUnit;
+  std::string specsZh;
+  std::string specsEn;
+  std::string deviceSn;
+};
+
 // What the builder is given after rendering. tables are the module's tables after relabelling.
 // Pointers left null read as empty.
 struct NarrativeRequest {
@@ -60,15 +75,21 @@ struct NarrativeRequest {
   const nlohmann::json* style = nullptr;
   std::span<const ResultTable> tables;
   std::optional<Narrative> custom;  // what the module's own narrative operation returned
+  const InstrumentNarrativeProfile* instrument = nullptr;  // the selected profile, for modules with one
 };
 
 // The module's own narrative when it has one; for `stats` over a GroupDatasetSource the
-// statistical narrative; otherwise the generic summary of the tables.
+// statistical narrative; otherwise the generic summary of the tables. Then the instrument
+// profile, when given, is woven in.
 Narrative buildNarrative(const NarrativeRequest& request, TextLabeller& text);
 
 // The summary of the first two result tables, for modules without a narrative of their own.
 Narrative genericNarrative(std::string_view moduleName, std::string_view moduleNameEn,
                            std::span<const ResultTable> tables, TextLabeller& text);
+
+// Names the benchmark instrument and the sentinel serial in methods, results, a first step and
+// the trace table, leaving out whatever already names them.
+void weaveInstrument(Narrative& narrative, const InstrumentNarrativeProfile& profile, TextLabeller& text);
 
 // A table value as narrative text: a finite number with the column's digits (3 without) and
 // trailing zeros removed, a non-empty text unchanged, anything else "—".

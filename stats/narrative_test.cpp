@@ -346,6 +346,71 @@ TEST(BuildNarrative, ChoosesTheProducer) {
   }
 }
 
+InstrumentNarrativeProfile quantStudio() {
+  return {"Applied Biosystems (Thermo Fisher)", "Applied Biosystems（赛默飞）", "QuantStudio 5 Real-Time PCR System",
+          "Design & Analysis Software 2.6", "QuantStudio 5 · ΔRn / Ct", "ΔRn", "96 孔 0.2 mL 模块。",
+          "96-well 0.2 mL block.", "SN-TEST-0001"};
+}
+
+TEST(InstrumentNarrative, PrefixesProseAddsAFirstStepAndAProvenanceTable) {
+  TextLabeller text = labeller(Language::Zh);
+  const ResultTable t = spots();
+  NarrativeRequest request{"qpcr", "qPCR", "qPCR", nullptr, nullptr, nullptr, std::span(&t, 1), std::nullopt};
+  const InstrumentNarrativeProfile profile = quantStudio();
+  request.instrument = &profile;
+  const Narrative n = buildNarrative(request, text);
+  EXPECT_EQ(n.methodsZh.rfind("仪器平台与采集软件：对标 Applied Biosystems（赛默飞） QuantStudio 5 Real-Time PCR System"
+                              "（配套工作站软件：Design & Analysis Software 2.6；模拟哨兵设备序列号：SN-TEST-0001；"
+                              "硬件参数：96 孔 0.2 mL 模块）。统计学方法：",
+                              0),
+            0u);
+  EXPECT_EQ(n.methodsEn.rfind("Benchmark instrument & acquisition software: Applied Biosystems (Thermo Fisher) "
+                              "QuantStudio 5 Real-Time PCR System (Design & Analysis Software 2.6; simulated sentinel "
+                              "device serial number: SN-TEST-0001; hardware configuration: 96-well 0.2 mL block). "
+                              "Statistical analysis:",
+                              0),
+            0u);
+  EXPECT_EQ(n.resultsEn.rfind("Instrument provenance: Acquired and processed under the Applied Biosystems (Thermo "
+                              "Fisher) QuantStudio 5 Real-Time PCR System (Design & Analysis Software 2.6, device serial "
+                              "SN-TEST-0001) profile. Results:",
+                              0),
+            0u);
+  ASSERT_EQ(n.steps.size(), 3u);
+  EXPECT_EQ(n.steps[0].step, "0. 对标仪器硬件与配套工作站规程");
+  EXPECT_EQ(n.steps[0].detail, "Applied Biosystems（赛默飞） QuantStudio 5 Real-Time PCR System（工作站：Design & Analysis "
+                               "Software 2.6；统一模拟设备序列号：SN-TEST-0001）。96 孔 0.2 mL 模块。");
+  EXPECT_EQ(n.steps[0].metric, "QuantStudio 5 · ΔRn / Ct · SN-TEST-0001");
+  ASSERT_TRUE(n.traceTable);
+  EXPECT_EQ(n.traceTable->id, "instrument-provenance");
+  ASSERT_EQ(n.traceTable->rows.size(), 5u);
+  EXPECT_EQ(n.traceTable->rows[3], (json{{"item", "设备序列号（模拟哨兵）"}, {"value", "SN-TEST-0001"}}));
+  EXPECT_EQ(n.traceTable->rows[4]["value"], "ΔRn");
+  EXPECT_EQ(*n.traceTable->note, "对标仪器：Applied Biosystems（赛默飞） QuantStudio 5 Real-Time PCR System｜工作站软件："
+                                 "Design & Analysis Software 2.6｜设备序列号：SN-TEST-0001（模拟数据，非实验结果）");
+}
+
+TEST(InstrumentNarrative, WhatAlreadyNamesTheInstrumentIsNotNamedTwice) {
+  const InstrumentNarrativeProfile profile = quantStudio();
+  Narrative own;
+  own.methodsZh = "采用 QuantStudio 5 Real-Time PCR System（SN-TEST-0001）采集。";
+  own.methodsEn = "Acquired on a QuantStudio 5 Real-Time PCR System.";  // model without the serial
+  own.steps = {{"1. 采集", "设备 SN-TEST-0001", std::nullopt}};
+  own.traceTable = ResultTable{"trace", "关键量", std::string("效率 98%"), {}, {}, {}};
+  TextLabeller text = labeller(Language::En);
+  weaveInstrument(own, profile, text);
+  EXPECT_EQ(own.methodsZh, "采用 QuantStudio 5 Real-Time PCR System（SN-TEST-0001）采集。");
+  EXPECT_EQ(own.methodsEn.rfind("Benchmark instrument & acquisition software: ", 0), 0u);
+  ASSERT_EQ(own.steps.size(), 1u);
+  EXPECT_EQ(*own.traceTable->note, "Benchmark instrument: Applied Biosystems (Thermo Fisher) QuantStudio 5 Real-Time "
+                                   "PCR System | Software: Design & Analysis Software 2.6 | Device SN: SN-TEST-0001 "
+                                   "(Simulated data); 效率 98%");
+  const Narrative once = own;
+  weaveInstrument(own, profile, text);
+  EXPECT_EQ(own.methodsEn, once.methodsEn);
+  EXPECT_EQ(own.resultsZh, once.resultsZh);
+  EXPECT_EQ(own.traceTable->note, once.traceTable->note);
+}
+
 TEST(NarrativeJson, LeavesOutWhatIsAbsent) {
   Narrative n;
   n.pipelineTitle = "T";
