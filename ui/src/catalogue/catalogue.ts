@@ -1,7 +1,5 @@
 // The module catalogue as the page holds it: the engine's metas in catalogue order and the
-// picker groups, looked up by id. The core exports them; builds of the core that predate that
-// export get them from the engine at build time.
-import builtIn from 'virtual:tessaly-catalogue';
+// picker groups, as the core exports them, looked up by id.
 import type { CoreModule } from '../core/types';
 
 /** A named set of parameters and style of a module. */
@@ -63,9 +61,7 @@ export class Catalogue {
   }
 }
 
-/** The catalogue from the core, or from the build when the core has none. */
+/** The catalogue the core holds. */
 export function catalogueOf(core: CoreModule): Catalogue {
-  const data = (core.catalogue?.() as CatalogueData | undefined) ?? builtIn;
-  if (!data) throw new Error('the core has no catalogue');
-  return new Catalogue(data);
+  return new Catalogue(core.catalogue() as CatalogueData);
 }

@@ -30,6 +30,6 @@ export interface CoreModule {
     previous?: { params: unknown; style: unknown } | null,
   ): SpecValues;
   randomizeRecord(fields: unknown, values: unknown, generator: CoreRandomGenerator): Record<string, unknown>;
-  /** The module metas and picker groups (cores built before this export lack it). */
-  catalogue?(): unknown;
+  /** The module metas and picker groups, in catalogue order. */
+  catalogue(): unknown;
 }
