@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/catalogue/module_file.h"
 #include "engine/catalogue/module_meta.h"
 #include "engine/catalogue/numeric_layer.h"
 #include "engine/catalogue/result_table.h"
@@ -52,6 +53,9 @@ class ModuleDefinition {
 
   // Chinese display words and their English forms, added to the labeller's common map.
   virtual WordMap words() const { return {}; }
+
+  // Instrument-style or table files added to an export, in the order written; most modules have none.
+  virtual std::vector<ModuleFile> files(const Dataset& /*data*/, const FileContext& /*context*/) const { return {}; }
 
   // The module's own methods-and-results narrative; without one the engine builds it.
   virtual std::optional<Narrative> narrative(const Dataset&, const nlohmann::json& /*style*/, RenderContext&) const {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/failure.h"
+#include "engine/core/figure_export.h"
 #include "engine/schema/normalize.h"
 #include "engine/text/base64.h"
 
@@ -13,7 +14,7 @@ using nlohmann::json;
 namespace {
 
 // Kinds of the protocol whose serving engines arrive with later work.
-constexpr const char* kPendingKinds[] = {"export",  "pack",      "open",   "m-load", "m-render",      "m-export",
+constexpr const char* kPendingKinds[] = {"pack",      "open",   "m-load", "m-render",      "m-export",
                                          "m-robustness", "m-blueprint", "m-pack", "verify", "p-render", "p-export",
                                          "p-pack",  "m-image",   "m-lanes", "m-lanes-export"};
 
@@ -59,6 +60,10 @@ Dispatcher::Dispatcher(Language defaultLanguage)
 EngineOutput Dispatcher::serve(const EngineRequest& request) {
   const json& p = request.payload;
   if (request.kind == "render") return sim_.render(p.value("spec", json::object()), p.value("scale", json(1)));
+  if (request.kind == "export") {
+    return exportAnswer(
+        exportFigure(sim_, p.value("spec", json::object()), exportOptionsFromJson(p.value("options", json::object()))));
+  }
   for (const char* kind : kPendingKinds) {
     if (request.kind == kind) throw Failure(fillTemplate("这项功能尚未实现：{0}", {request.kind}));
   }

@@ -1,7 +1,7 @@
 #include "engine/export/json_text.h"
 
+#include "engine/provenance/canonical_text.h"
 #include "engine/text/number_text.h"
-#include "engine/text/utf16.h"
 
 namespace tsy {
 
@@ -84,36 +84,6 @@ void write(std::string& out, const nlohmann::ordered_json& v, int indent, int de
 }
 
 }  // namespace
-
-void appendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t start = pos;
-    const char32_t cp = decodeUtf8(text, pos);
-    switch (cp) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
-    }
-    if (cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      // Control characters and lone surrogates as \u escapes, so the file stays valid UTF-8.
-      out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(cp >> shift) & 0xF]);
-    } else if (cp == 0xFFFD && !(pos - start == 3 && text.substr(start, 3) == "\xEF\xBF\xBD")) {
-      appendUtf8(out, 0xFFFD);  // a malformed byte
-    } else {
-      out.append(text.substr(start, pos - start));
-    }
-  }
-  out.push_back('"');
-}
 
 std::string jsonText(const nlohmann::ordered_json& value, int indent) {
   std::string out;

@@ -12,7 +12,4 @@ namespace tsy {
 // Non-finite numbers are written as null; malformed UTF-8 becomes U+FFFD.
 std::string jsonText(const nlohmann::ordered_json& value, int indent = 2);
 
-// A text as a JSON string literal, quotes included.
-void appendJsonString(std::string& out, std::string_view text);
-
 }  // namespace tsy

@@ -36,9 +36,8 @@ TEST(JsonText, KeepsKeyOrderIndentsAndWritesNumbersInShortestForm) {
 }
 
 TEST(JsonText, MalformedUtf8AndLoneSurrogatesStayValidJson) {
-  std::string out;
-  appendJsonString(out, std::string("a\xFF") + "\xED\xA0\x80" + "\xEF\xBF\xBD");
-  EXPECT_EQ(out, "\"a\xEF\xBF\xBD\\ud800\xEF\xBF\xBD\"");
+  const ordered_json v = std::string("a\xFF") + "\xED\xA0\x80" + "\xEF\xBF\xBD";
+  EXPECT_EQ(jsonText(v), "\"a\xEF\xBF\xBD\\ud800\xEF\xBF\xBD\"");
 }
 
 TEST(Manifest, EntriesHashTheFinalBytes) {
