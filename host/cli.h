@@ -12,5 +12,6 @@ using Args = std::vector<std::string_view>;
 int runEngine(const Args& args);   // tessaly engine: JSON requests in, JSON answers out, one per line
 int runModules(const Args& args);  // tessaly modules [--json]
 int runRender(const Args& args);   // tessaly render MODULE --seed CODE ... -o FILE.png
+int runExport(const Args& args);   // tessaly export MODULE --seed CODE ... --out DIR
 
 }  // namespace tsy::cli

@@ -20,6 +20,12 @@ constexpr const char* kUsage =
     "  render MODULE --seed CODE [--param key=value]... [--style key=value]...\n"
     "         [--lang zh|en] [--view MODE] [--scale S] -o FILE.png\n"
     "                         write the preview figure as PNG with its provenance keys\n"
+    "  export MODULE --seed CODE [--param key=value]... [--style key=value]... [--purpose ID]\n"
+    "         [--scale N] [--dpi N] [--lang zh|en] [--view MODE] [--clean-annotated]\n"
+    "         [--spec FILE|-] [--force] --out DIR\n"
+    "                         write the export bundle (PNG, CSV, XLSX, SVG, manifest) into DIR;\n"
+    "                         --spec takes a whole figure spec as JSON, the flags override it;\n"
+    "                         existing files are kept unless --force\n"
     "\n"
     "Options:\n"
     "  --version              print the version and exit\n"
@@ -34,6 +40,7 @@ constexpr Subcommand kSubcommands[] = {
     {"engine", &tsy::cli::runEngine},
     {"modules", &tsy::cli::runModules},
     {"render", &tsy::cli::runRender},
+    {"export", &tsy::cli::runExport},
 };
 
 }  // namespace
