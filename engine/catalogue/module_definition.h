@@ -51,6 +51,12 @@ class ModuleDefinition {
   virtual std::vector<ResultTable> tables(const Dataset& data, const Dataset* baseline,
                                           const nlohmann::json& style) const = 0;
 
+  // The editable data sheet shown beside the figure (modules with edit rules); baseline as for tables.
+  virtual std::optional<nlohmann::json> sheet(const Dataset& /*data*/, const Dataset* /*baseline*/,
+                                              const nlohmann::json& /*style*/) const {
+    return std::nullopt;
+  }
+
   // Chinese display words and their English forms, added to the labeller's common map.
   virtual WordMap words() const { return {}; }
 

@@ -86,6 +86,7 @@ std::shared_ptr<const GeneratedSet> SimulationEngine::generate(const ResolvedSpe
       const auto baseline = baselineData(r);
       updated->tableStyleKey = tableStyleKey;
       updated->tables = module.tables(*updated->data, baseline.get(), r.spec.style);
+      updated->sheet = module.sheet(*updated->data, baseline.get(), r.spec.style);
       last_ = updated;
       if (fromCache) *fromCache = false;
     } else if (fromCache) {
@@ -104,6 +105,7 @@ std::shared_ptr<const GeneratedSet> SimulationEngine::generate(const ResolvedSpe
   set->tableStyleKey = tableStyleKey;
   const auto baseline = baselineData(r);
   set->tables = module.tables(*set->data, baseline.get(), r.spec.style);
+  set->sheet = module.sheet(*set->data, baseline.get(), r.spec.style);
   set->ms = msSince(start);
   last_ = set;
   if (fromCache) *fromCache = false;
@@ -209,7 +211,7 @@ EngineOutput SimulationEngine::render(const json& specInput, const json& scaleIn
                 {"paramsHash", g->paramsHash},
                 {"checkCode", g->checkCode},
                 {"tables", std::move(tables)},
-                {"sheet", nullptr},
+                {"sheet", g->sheet ? *g->sheet : json()},
                 {"narrative", toJson(c.narrative)},
                 {"handles", std::move(handlesJson)},
                 {"labels", std::move(labels)},

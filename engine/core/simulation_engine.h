@@ -26,6 +26,7 @@ struct GeneratedSet {
   std::string checkCode;
   std::string tableStyleKey;
   std::vector<ResultTable> tables;
+  std::optional<nlohmann::json> sheet;  // the module's editable data sheet, rebuilt with the tables
   double ms = 0;
 };
 

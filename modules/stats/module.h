@@ -1,0 +1,10 @@
+// The statistical chart as a module: meta, generate, numeric layers, render, tables, sheet and words.
+#pragma once
+
+#include "engine/catalogue/module_definition.h"
+
+namespace tsy {
+
+const ModuleDefinition& statsModule();
+
+}  // namespace tsy
