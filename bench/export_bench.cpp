@@ -1,0 +1,56 @@
+// The export of foundation at scale 3 and 300 dpi: the whole bundle from a cold engine, with
+// the mean milliseconds of each timed part as counters (target: the whole process within
+// 0.25 s; time `tessaly export foundation --scale 3 --dpi 300` with /usr/bin/time -v too).
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+#include "engine/core/figure_export.h"
+
+namespace {
+
+using nlohmann::json;
+
+void BM_ExportFoundation(benchmark::State& state) {
+  const json spec = {{"moduleId", "foundation"}, {"seedCode", "FD-2026-0001"}};
+  tsy::ExportOptions options;
+  options.scale = static_cast<int>(state.range(0));
+  options.dpi = 300;
+  options.includeCleanAndAnnotated = state.range(1) != 0;
+  std::map<std::string, double> partMs;
+  double bytes = 0;
+  for (auto _ : state) {
+    tsy::SimulationEngine engine;  // cold: generation is part of every export
+    const tsy::FigureExport exported = tsy::exportFigure(engine, spec, options);
+    for (const tsy::ExportPart& part : exported.parts) partMs[part.name] += static_cast<double>(part.ms);
+    bytes = 0;
+    for (const tsy::OutputFile& file : exported.files) bytes += static_cast<double>(file.bytes.size());
+    benchmark::DoNotOptimize(exported.files.data());
+  }
+  for (const auto& [name, sum] : partMs) state.counters[name + " ms"] = sum / static_cast<double>(state.iterations());
+  state.counters["bundle MiB"] = bytes / (1 << 20);
+  state.SetLabel(options.includeCleanAndAnnotated ? "with clean and annotated views" : "main figure");
+}
+BENCHMARK(BM_ExportFoundation)
+    ->Args({3, 0})
+    ->Args({1, 0})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The drawing alone at scale 3, without and with the SVG recording, to show what SVG costs.
+void BM_ComposeFoundation(benchmark::State& state) {
+  tsy::SimulationEngine engine;
+  const tsy::ResolvedSpec resolved = engine.resolve({{"moduleId", "foundation"}, {"seedCode", "FD-2026-0001"}});
+  const auto generated = engine.generate(resolved);
+  std::optional<tsy::SvgMeta> svg;
+  if (state.range(0) != 0) svg = tsy::SvgMeta{"title", "description", {}};
+  for (auto _ : state) benchmark::DoNotOptimize(engine.compose(resolved, *generated, 3, svg));
+  state.SetLabel(svg ? "with SVG" : "raster only");
+}
+BENCHMARK(BM_ComposeFoundation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
