@@ -106,6 +106,32 @@ describe('shell', () => {
     await page.close();
   });
 
+  test('a lost engine session fails the preview with the thread message; the next render opens a new one', async () => {
+    const { page } = await openPage();
+    await page.waitForFunction(() => document.querySelector('canvas.preview-canvas')?.dataset.checkCode, null, {
+      timeout: RENDER_TIMEOUT,
+    });
+    const sessions = [];
+    page.on('request', (r) => r.url().endsWith('/engine/session') && sessions.push(r.url()));
+    await page.route('**/engine/request*', (route) =>
+      route.fulfill({ status: 404, contentType: 'application/json', body: JSON.stringify({ error: '计算线程出错' }) }),
+    );
+    await page.evaluate(() => globalThis.__tsyPage.sim.setParam('spots', 3));
+    await page.getByRole('alert').waitFor();
+    assert.equal(await page.getByRole('alert').textContent(), '预览失败：计算线程出错');
+    assert.deepEqual(sessions, []);
+
+    await page.unroute('**/engine/request*');
+    await page.evaluate(() => globalThis.__tsyPage.sim.setParam('spots', 4));
+    await page.locator('.render-error').waitFor({ state: 'detached', timeout: RENDER_TIMEOUT });
+    await page.waitForFunction(() => !document.querySelector('.preview-frame')?.dataset.rendering?.includes('true'), null, {
+      timeout: RENDER_TIMEOUT,
+    });
+    assert.equal(sessions.length, 1);
+    assert.match(await page.locator('canvas.preview-canvas').getAttribute('data-check-code'), /^[0-9A-Z]{4}-[0-9A-Z]{4}$/);
+    await page.close();
+  });
+
   test('an info notice goes after 6 s; a warn notice stays until closed', async () => {
     const { page } = await openPage();
     await page.evaluate(() => globalThis.__tsyPage.sim.toggleSeedLock());
