@@ -131,3 +131,25 @@ Module['catalogue'] = function () {
   if (!tsyCatalogue) tsyCatalogue = JSON.parse(Module['catalogueJson']());
   return tsyCatalogue;
 };
+
+// The statistical chart's edit rules besides normalize (which normalizeSpecValues applies):
+// applyEdit answers {params} or {error}; randomize draws from a generator of stream() or
+// generatorFromText(); limits takes the seed code for the lock hints.
+Module['statsRules'] = {
+  applyEdit: function (params, edit) {
+    return JSON.parse(Module['statsApplyEditJson'](tsyJson(params), tsyJson(edit)));
+  },
+  describeChange: function (before, after) {
+    return JSON.parse(Module['statsDescribeChangeJson'](tsyJson(before), tsyJson(after)));
+  },
+  rebase: function (params) { return JSON.parse(Module['statsRebaseJson'](tsyJson(params))); },
+  randomize: function (params, generator) {
+    return JSON.parse(Module['statsRandomizeJson'](tsyJson(params), generator.h));
+  },
+  limits: function (params, style, seedCode) {
+    return JSON.parse(Module['statsLimitsJson'](tsyJson(params), tsyJson(style), seedCode || ''));
+  },
+  chartAvailability: function (params, style) {
+    return JSON.parse(Module['statsChartAvailabilityJson'](tsyJson(params), tsyJson(style)));
+  },
+};

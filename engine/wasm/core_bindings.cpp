@@ -19,6 +19,7 @@
 #include "engine/schema/module_rules.h"
 #include "engine/schema/normalize.h"
 #include "engine/text/number_text.h"
+#include "modules/stats/rules.h"
 
 using emscripten::val;
 
@@ -98,13 +99,20 @@ std::string normalizeRecordJson(const std::string& schema, const std::string& in
   return nlohmann::json{{"values", r.values}, {"issues", issues}}.dump();
 }
 
+// The edit rules that go with a meta the page holds: those of the catalogued module of its id.
+const tsy::ModuleRules* rulesOf(const nlohmann::json& meta) {
+  const nlohmann::json id = meta.is_object() ? meta.value("id", nlohmann::json()) : nlohmann::json();
+  const tsy::ModuleMeta* known = id.is_string() ? tsy::findModuleMeta(id.get<std::string>()) : nullptr;
+  return known != nullptr ? known->rules : nullptr;
+}
+
 std::string normalizeSpecValuesJson(const std::string& meta, const std::string& seedCode, const std::string& params,
                                     const std::string& style, const std::string& previous) {
   const nlohmann::json m = parseOrNull(meta);
   const nlohmann::json prev = parseOrNull(previous);
   const tsy::SpecValues v = tsy::normalizeSpecValues(
       tsy::schemaFromJson(m.value("paramSchema", nlohmann::json::object())),
-      tsy::schemaFromJson(m.value("styleSchema", nlohmann::json::object())), nullptr, seedCode, parseOrNull(params),
+      tsy::schemaFromJson(m.value("styleSchema", nlohmann::json::object())), rulesOf(m), seedCode, parseOrNull(params),
       parseOrNull(style), prev.is_null() ? nullptr : &prev);
   return nlohmann::json{{"params", v.params}, {"style", v.style}, {"notes", v.notes}}.dump();
 }
@@ -114,6 +122,32 @@ double snapJson(const std::string& field, double x) { return tsy::snap(tsy::fiel
 std::string randomizeRecordJson(const std::string& fieldsJson, const std::string& values, std::uintptr_t generator) {
   const std::vector<tsy::Field> fields = fieldsOf(parseOrNull(fieldsJson));
   return tsy::randomizeRecord(pointersTo(fields), parseOrNull(values), gen(generator)).dump();
+}
+
+// The statistical chart's other rule hooks (normalize runs inside normalizeSpecValues).
+const tsy::ModuleRules& statsRules() { return tsy::statchart::statsRules(); }
+
+std::string statsApplyEditJson(const std::string& params, const std::string& edit) {
+  const tsy::EditOutcome out = statsRules().applyEdit(parseOrNull(params), parseOrNull(edit));
+  if (out.error) return nlohmann::json{{"error", *out.error}}.dump();
+  return nlohmann::json{{"params", out.params.value_or(nlohmann::json())}}.dump();
+}
+
+std::string statsDescribeChangeJson(const std::string& before, const std::string& after) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const tsy::ChangeRecord& r : statsRules().describeChange(parseOrNull(before), parseOrNull(after))) {
+    out.push_back({{"key", r.key}, {"text", r.text}});
+  }
+  return out.dump();
+}
+
+std::string statsLimitsJson(const std::string& params, const std::string& style, const std::string& seedCode) {
+  return statsRules().limits(tsy::SpecState{parseOrNull(params), parseOrNull(style), seedCode}).dump();
+}
+
+std::string statsRandomizeJson(const std::string& params, std::uintptr_t generator) {
+  tsy::RandomGenerator& g = gen(generator);
+  return statsRules().randomize(parseOrNull(params), [&g] { return g.uniform(); }).dump();
 }
 
 // Embind passes C++ exceptions as opaque numbers; the page needs the message.
@@ -195,5 +229,15 @@ EMSCRIPTEN_BINDINGS(tessaly_core) {
   });
   emscripten::function("poissonDraw", +[](std::uintptr_t h, double lambda) {
     return guarded([&] { return static_cast<double>(gen(h).poisson(lambda)); });
+  });
+  emscripten::function("statsApplyEditJson", &statsApplyEditJson);
+  emscripten::function("statsDescribeChangeJson", &statsDescribeChangeJson);
+  emscripten::function("statsRebaseJson", +[](const std::string& params) {
+    return statsRules().rebase(parseOrNull(params)).dump();
+  });
+  emscripten::function("statsRandomizeJson", &statsRandomizeJson);
+  emscripten::function("statsLimitsJson", &statsLimitsJson);
+  emscripten::function("statsChartAvailabilityJson", +[](const std::string& params, const std::string& style) {
+    return tsy::statchart::chartAvailability(parseOrNull(params), parseOrNull(style)).dump();
   });
 }
