@@ -63,7 +63,7 @@ RenderResult render(const StatsData& data, const json& style, RenderContext& con
   GroupChartOptions o;
   o.kind = groupChartKind(textAt(style, "chart", "bar"));
   o.errorBar = errorBarKind(textAt(style, "errorBar", "sd"));
-  o.showPoints = style.is_object() ? style.value("showPoints", true) : true;
+  o.showPoints = !style.is_object() || !style.contains("showPoints") || flagAt(style, "showPoints");
   o.log = flagAt(style, "log");
   o.zeroBased = o.kind == GroupChartKind::Bar;
   o.theme = "prism";

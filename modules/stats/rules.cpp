@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "engine/schema/normalize.h"
@@ -76,8 +77,7 @@ int lostPins(const json& params) {
 // Pins with whole indices in 0 … 9999, non-manual ones locked, values at the decimals, one per
 // index (the last wins), in index order.
 json cleanPins(const json& pins, int decimals) {
-  std::vector<json> byIndex;
-  std::vector<int> indices;
+  std::map<int, json> byIndex;
   for (const json& pin : pins.is_array() ? pins : json::array()) {
     const double i = roundHalfUp(numberAt(pin, "i", -1));
     if (!(i >= 0 && i <= 9999)) continue;
@@ -88,19 +88,10 @@ json cleanPins(const json& pins, int decimals) {
     clean["manual"] = manual;
     clean["locked"] = !manual || flagAt(pin, "locked");
     if (!clean.contains("was") || !clean["was"].is_number()) clean["was"] = clean["v"];
-    const auto at = std::find(indices.begin(), indices.end(), static_cast<int>(i));
-    if (at != indices.end()) {
-      byIndex[static_cast<std::size_t>(at - indices.begin())] = std::move(clean);
-    } else {
-      indices.push_back(static_cast<int>(i));
-      byIndex.push_back(std::move(clean));
-    }
+    byIndex[static_cast<int>(i)] = std::move(clean);
   }
-  std::vector<std::size_t> order(indices.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return indices[a] < indices[b]; });
   json out = json::array();
-  for (std::size_t k : order) out.push_back(std::move(byIndex[k]));
+  for (auto& [index, pin] : byIndex) out.push_back(std::move(pin));
   return out;
 }
 
