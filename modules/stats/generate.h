@@ -81,11 +81,14 @@ struct SampledGroup {
 };
 
 // The generated dataset, with the same groups as a group dataset for the analysis.
-struct StatsData : Dataset {
+struct StatsData : Dataset, GroupDatasetSource {
   DesignSpec spec;
   std::vector<std::string> notes;
   std::vector<SampledGroup> groups;
   stats::GroupDataset analysisSet;
+
+  // The narrative reads the groups it describes from here.
+  const stats::GroupDataset& groupDataset() const override { return analysisSet; }
 };
 
 std::shared_ptr<const StatsData> generate(const nlohmann::json& params, const RandomStream& stream);
