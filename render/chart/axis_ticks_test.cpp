@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -53,7 +55,10 @@ TEST(NiceTicks, TicksStayDistinctAndOrderedAtAnyScale) {
 TEST(NiceTicks, NonFiniteEndsGiveNoTicks) {
   EXPECT_TRUE(niceTicks(kNaN, 1).ticks.empty());
   EXPECT_TRUE(niceTicks(0, kInf).ticks.empty());
-  EXPECT_FALSE(std::signbit(niceTicks(-0.3, 0.3).ticks[3]));  // zero prints without a sign
+  // Zero prints without a sign.
+  const std::vector<double> ticks = niceTicks(-0.3, 0.3).ticks;
+  ASSERT_EQ(std::count(ticks.begin(), ticks.end(), 0.0), 1);
+  for (double v : ticks) EXPECT_FALSE(v == 0 && std::signbit(v));
 }
 
 TEST(DecadeTicks, PowersOfTenBetweenTheEnds) {

@@ -216,7 +216,8 @@ TEST(CleanRender, OtherModulesAreStrippedAndKeepLayoutAndNotes) {
     EXPECT_TRUE(clean.hits.empty());
     EXPECT_EQ(std::get<GridLayout>(*clean.layout).columns, 1);
   }
-  const auto& raster = std::get<RasterPanel>(reduceToClean(result, "stats").panels[1]);
+  const RenderResult reduced = reduceToClean(result, "stats");
+  const auto& raster = std::get<RasterPanel>(reduced.panels[1]);
   EXPECT_FALSE(raster.title.has_value());
   EXPECT_FALSE(raster.side->left.has_value());
   EXPECT_FALSE(raster.side->right.has_value());
