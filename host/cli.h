@@ -13,5 +13,7 @@ int runEngine(const Args& args);   // tessaly engine: JSON requests in, JSON ans
 int runModules(const Args& args);  // tessaly modules [--json]
 int runRender(const Args& args);   // tessaly render MODULE --seed CODE ... -o FILE.png
 int runExport(const Args& args);   // tessaly export MODULE --seed CODE ... --out DIR
+int runDesktop(const Args& args);  // tessaly [--smoke-test OUT.png]: the window
+int runServe(const Args& args);    // tessaly serve [--port N]
 
 }  // namespace tsy::cli

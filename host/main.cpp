@@ -11,9 +11,12 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tessaly [COMMAND] [OPTIONS]\n"
     "\n"
-    "Tessaly: a workbench for life-science figures and data.\n"
+    "Tessaly: a workbench for life-science figures and data. Without a command it opens the\n"
+    "workbench window.\n"
     "\n"
     "Commands:\n"
+    "  serve [--port N]       serve the workbench to a browser on 127.0.0.1 (no display needed);\n"
+    "                         prints the address to open, with its one-time token\n"
     "  engine                 answer engine requests: one JSON request per line on standard input,\n"
     "                         one JSON answer per line on standard output (bytes as Base64)\n"
     "  modules [--json]       list the module catalogue (--json: the module metas)\n"
@@ -41,16 +44,15 @@ constexpr Subcommand kSubcommands[] = {
     {"modules", &tsy::cli::runModules},
     {"render", &tsy::cli::runRender},
     {"export", &tsy::cli::runExport},
+    {"serve", &tsy::cli::runServe},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const tsy::cli::Args args(argv + 1, argv + argc);
-  if (args.empty()) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  // The hidden --smoke-test OUT.png opens the window, checks one render and snapshots it.
+  if (args.empty() || args[0] == "--smoke-test") return tsy::cli::runDesktop(args);
   if (args[0] == "--version") {
     std::printf("%s\n", std::string(tsy::kAppLine).c_str());
     return 0;
