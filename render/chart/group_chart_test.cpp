@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/text/number_text.h"
 #include "render/chart/chart_test_support.h"
 #include "render/chart/colour_mix.h"
 #include "render/chart/palettes.h"
@@ -193,7 +194,7 @@ TEST(GroupChart, LongLabelsRotateAndWidenTheLeftMargin) {
   EXPECT_EQ(label[0]->y, c.panel.plot.y + 260);
   EXPECT_EQ(c.panel.plot.x, std::ceil(132 * 0.82 - (8 + 39) + 10));  // 72 beats the tick margin
   EXPECT_GT(c.panel.plot.x, plain.panel.plot.x);
-  EXPECT_EQ(c.panel.height, c.panel.plot.y + 250 + std::round(132 * 0.88 + 31.2));
+  EXPECT_EQ(c.panel.height, c.panel.plot.y + 250 + roundHalfUp(132 * 0.88 + 31.2));
   EXPECT_FALSE(textsReading(plain.panel.items, "G1")[0]->rotate);
   EXPECT_DOUBLE_EQ(textsReading(plain.panel.items, "G1")[0]->y, plain.panel.plot.y + 265.84);
 }
@@ -216,7 +217,7 @@ TEST(GroupChart, BracketsStackAboveTheDataByTheme) {
   o.groups = groupsOf(3, 5);
   o.brackets = {{0, 1, "**"}, {1, 2, "P=<0.001"}, {0, 2, "ns"}};
   GroupChart prism = buildGroupChart("chart", o, kEstimate);
-  EXPECT_EQ(prism.panel.plot.y, std::round(10 + 3 * 24.6 + 12));
+  EXPECT_EQ(prism.panel.plot.y, roundHalfUp(10 + 3 * 24.6 + 12));
   const double top = prism.panel.plot.y;
   auto paths = all<PathPrimitive>(prism.panel.items);
   ASSERT_EQ(paths.size(), 3u);
