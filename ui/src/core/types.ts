@@ -15,6 +15,43 @@ export interface SpecValues {
   notes: string[];
 }
 
+/** One repair made by normalizeRecord. */
+export interface RecordIssue {
+  key: string;
+  message: string;
+}
+
+/** Form hints of one field, from a module's limits rule. */
+export interface FieldLimit {
+  hidden?: boolean;
+  disabled?: string;
+  options?: Record<string, string>;
+  note?: string;
+  min?: number;
+  max?: number;
+  sliderMin?: number;
+  sliderMax?: number;
+}
+
+/** Field path ("mean", "groups.0.mean", "style.chart") → hints. */
+export type FieldLimits = Record<string, FieldLimit>;
+
+/** A history entry produced by a module's describeChange rule. */
+export interface ChangeRecord {
+  key: string;
+  text: string;
+  [extra: string]: unknown;
+}
+
+/** The edit rules of a module that has them (besides normalize, which normalizeSpecValues applies). */
+export interface ModuleRules {
+  applyEdit(params: unknown, edit: unknown): { params?: Record<string, unknown>; error?: string };
+  describeChange(before: unknown, after: unknown): ChangeRecord[];
+  rebase(params: unknown): Record<string, unknown>;
+  randomize(params: unknown, generator: CoreRandomGenerator): Record<string, unknown>;
+  limits(params: unknown, style: unknown, seedCode?: string): FieldLimits;
+}
+
 /** The core module's exported surface. */
 export interface CoreModule {
   normalizeSeedCode(text: string): string | null;
@@ -22,6 +59,7 @@ export interface CoreModule {
   sha256Hex(input: string | Uint8Array | ArrayBuffer): string;
   canonicalText(value: unknown): string;
   generatorFromText(text: string): CoreRandomGenerator;
+  normalizeRecord(schema: unknown, input: unknown, context?: unknown): { values: Record<string, unknown>; issues: RecordIssue[] };
   normalizeSpecValues(
     meta: unknown,
     seedCode: string,
@@ -29,7 +67,15 @@ export interface CoreModule {
     style: unknown,
     previous?: { params: unknown; style: unknown } | null,
   ): SpecValues;
+  /** A number snapped onto a numeric field's grid and range. */
+  snap(field: unknown, x: number): number;
   randomizeRecord(fields: unknown, values: unknown, generator: CoreRandomGenerator): Record<string, unknown>;
+  /** Shortest round-trip text of a number. */
+  numberText(x: number): string;
+  /** A number with exactly this many decimals (ties away from zero). */
+  fixedText(x: number, digits: number): string;
+  /** The statistical chart's edit rules. */
+  statsRules: ModuleRules;
   /** The module metas and picker groups, in catalogue order. */
   catalogue(): unknown;
 }

@@ -177,3 +177,65 @@ describe('notice lifetimes', () => {
     expect(s.snapshot.notice).toBeNull();
   });
 });
+
+describe('SimulationStore with edit rules', () => {
+  const stats = () => {
+    const s = store('zh', 'stats');
+    s.applyPreset('two'); // 对照 mean 1.2, 处理 mean -0.6, continuous, 1 decimal
+    return s;
+  };
+  const mean = (s: SimulationStore, g = 0) => (s.snapshot.spec.params.groups as { mean: number }[])[g].mean;
+
+  it('applies every frame of a mean drag to the parameters of its pointer-down', () => {
+    const s = stats();
+    const base = s.snapshot.spec.params;
+    for (const value of [11, 12, 13.5]) s.applyEdit({ kind: 'mean', group: 0, value, was: 10 }, base);
+    expect(mean(s)).toBe(4.7);
+    expect(s.snapshot.spec.history?.map((e) => e.text)).toEqual(['「对照」均值：1.2 → 4.7']);
+    expect(s.snapshot.presetId).toBe('');
+  });
+
+  it('logs a typed cell as a manual value and refuses an edit of a missing group without change', () => {
+    const s = stats();
+    s.applyEdit({ kind: 'point', group: 1, index: 0, value: 2.25, was: 1 });
+    const pins = (s.snapshot.spec.params.groups as { pins: unknown[] }[])[1].pins;
+    expect(pins).toEqual([{ i: 0, v: 2.3, manual: true, locked: false, was: 1 }]);
+    expect(s.snapshot.spec.history?.at(-1)?.text).toBe('「处理」第 1 个点：手动改值 1 → 2.3');
+    const before = s.snapshot.spec;
+    s.applyEdit({ kind: 'point', group: 7, index: 0, value: 1 });
+    expect(s.snapshot.spec).toBe(before);
+    expect(s.snapshot.notice).toEqual({ kind: 'error', text: '没有这一组' });
+  });
+
+  it('saves a baseline: manual pins become locks, the baseline takes the seed, the log says so', () => {
+    const s = stats();
+    s.applyEdit({ kind: 'point', group: 0, index: 2, value: 3, was: 1 });
+    s.saveBaseline();
+    const { spec, notice } = s.snapshot;
+    expect((spec.params.groups as { pins: unknown[] }[])[0].pins).toEqual([{ i: 2, v: 3, manual: false, locked: true, was: 1 }]);
+    expect(spec.baseline).toEqual({ seedCode: spec.seedCode, params: spec.params });
+    expect(spec.history?.at(-1)?.key).toBe('baseline');
+    expect(notice).toEqual({ kind: 'ok', text: '已存为新基线' });
+  });
+
+  it('randomises through the module rule and logs the new sample; the lock switch is a parameter', () => {
+    const s = stats();
+    const seed = s.snapshot.spec.seedCode;
+    s.randomizeAll();
+    expect(s.snapshot.spec.seedCode).not.toBe(seed);
+    expect(mean(s)).not.toBe(1.2);
+    expect(s.snapshot.spec.history?.some((e) => e.key === `seed-${s.snapshot.spec.seedCode}`)).toBe(true);
+    s.toggleSeedLock();
+    expect(s.snapshot.spec).toMatchObject({ seedLocked: true, params: { seedLocked: true } });
+    expect(s.seedLocked).toBe(true);
+    expect(s.snapshot.spec.history?.at(-1)?.text).toBe('锁定当前样本：关 → 开');
+  });
+
+  it('offers the rule limits for the form', () => {
+    const s = stats();
+    expect(s.limits['paired']).toBeUndefined();
+    s.setParamsPatch({ groups: [...(s.snapshot.spec.params.groups as object[]), {}] });
+    expect(s.limits['paired']).toEqual({ disabled: '配对设计需要正好 2 组；三组以上的重复测量在后续版本提供' });
+    expect(store().limits).toEqual({});
+  });
+});

@@ -1,7 +1,7 @@
 // The simulation track and the page frame: track, tab, project name, the current figure spec
 // with its preset, the last render result, and the notice bar.
 import type { Catalogue, ModuleMeta } from '../catalogue/catalogue';
-import type { CoreModule } from '../core/types';
+import type { CoreModule, FieldLimits, ModuleRules } from '../core/types';
 import type { RenderResult } from '../engine/EngineClient';
 import type { Lang } from '../i18n/translate';
 import {
@@ -14,6 +14,8 @@ import {
   type TagStyle,
   type TextSettings,
 } from '../spec/figureSpec';
+import { logChange, HISTORY_LIMIT, type ChangeRun } from './changeHistory';
+import { rulesOf } from './moduleRules';
 import { isTransient, NOTE_JOINER, NOTICE_LIFETIME_MS, type Notice } from './notice';
 import { Store } from './Store';
 
@@ -54,7 +56,8 @@ export const SAMPLE_LOCKED = '当前样本已锁定。如需更换随机样本�
 const LOCKED = '已锁定当前随机样本';
 const UNLOCKED = '已解除随机样本锁定';
 const NEW_SAMPLE = '已更换一批随机样本';
-const HISTORY_LIMIT = 400;
+const BASELINE_ENTRY = '存为新基线：此后的「与基线之差」和「手动修改」都相对这一刻计算';
+export const BASELINE_SAVED = '已存为新基线';
 
 export interface SimulationDeps {
   catalogue: Catalogue;
@@ -74,6 +77,8 @@ export class SimulationStore extends Store<SimulationState> {
   // Per module, the spec and preset the user left it with, until the page reloads.
   private readonly remembered = new Map<string, { spec: FigureSpec; presetId: string }>();
   private readonly now: () => Date;
+  // The run of single-entry edits that the last history entry describes.
+  private run: ChangeRun | null = null;
 
   constructor(
     private readonly deps: SimulationDeps,
@@ -98,6 +103,17 @@ export class SimulationStore extends Store<SimulationState> {
 
   get meta(): ModuleMeta {
     return this.deps.catalogue.meta(this.snapshot.spec.moduleId);
+  }
+
+  /** The current module's edit rules, or null. */
+  get rules(): ModuleRules | null {
+    return rulesOf(this.deps.core, this.meta);
+  }
+
+  /** Form hints for the current params and style (empty for modules without rules). */
+  get limits(): FieldLimits {
+    const { spec } = this.snapshot;
+    return this.rules?.limits(spec.params, spec.style, spec.seedCode) ?? {};
   }
 
   setTrack(track: Track) {
@@ -138,6 +154,7 @@ export class SimulationStore extends Store<SimulationState> {
       ...textOf(base),
       lang: textOf(s.spec).lang,
     });
+    this.run = null;
     this.update({ spec, presetId: back?.presetId ?? meta.presets[0]?.id ?? '', result: null, renderError: null });
   }
 
@@ -145,6 +162,7 @@ export class SimulationStore extends Store<SimulationState> {
   loadSpec(spec: FigureSpec) {
     const s = this.snapshot;
     this.remembered.set(s.spec.moduleId, { spec: s.spec, presetId: s.presetId });
+    this.run = null;
     this.update({
       spec,
       presetId: '',
@@ -157,6 +175,7 @@ export class SimulationStore extends Store<SimulationState> {
   }
 
   loadProject(state: ProjectState) {
+    this.run = null;
     this.update((s) => ({
       projectName: state.name,
       spec: state.spec,
@@ -259,7 +278,7 @@ export class SimulationStore extends Store<SimulationState> {
     const spec = this.snapshot.spec;
     const locked = !this.seedLocked;
     const params = hasParam(this.meta, 'seedLocked') ? { ...spec.params, seedLocked: locked } : spec.params;
-    this.setSpec({ ...spec, params, seedLocked: locked });
+    this.setSpec(this.logged({ ...spec, params, seedLocked: locked }, spec.params, []));
     this.setNotice({ kind: 'info', text: locked ? LOCKED : UNLOCKED });
   }
 
@@ -270,9 +289,10 @@ export class SimulationStore extends Store<SimulationState> {
     const spec = this.snapshot.spec;
     const seedCode = core.newSeedCode(this.meta.seedPrefix);
     const generator = core.generatorFromText(`randomize\u0000${seedCode}`);
+    const rules = this.rules;
     let params: Record<string, unknown>;
     try {
-      params = core.randomizeRecord(this.meta.paramSchema, spec.params, generator);
+      params = rules ? rules.randomize(spec.params, generator) : core.randomizeRecord(this.meta.paramSchema, spec.params, generator);
     } finally {
       generator.dispose();
     }
@@ -299,9 +319,42 @@ export class SimulationStore extends Store<SimulationState> {
       next.baseline = { seedCode: spec.seedCode, params: values.params };
       next.history = [];
     }
+    this.run = null;
     this.setSpec(next);
     this.update({ presetId: preset?.id ?? '' });
     this.showNotes(values.notes);
+  }
+
+  /**
+   * A direct data edit (a dragged handle, a typed cell, a lock) through the module's rule. base
+   * is the parameters the edit is relative to: a drag passes those of its pointer-down, so every
+   * frame restates the whole drag instead of adding to the last frame. A refusal is an error
+   * notice and leaves the spec as it was.
+   */
+  applyEdit(edit: Record<string, unknown>, base?: Record<string, unknown>) {
+    const rules = this.rules;
+    if (!rules) return;
+    const spec = this.snapshot.spec;
+    const answer = rules.applyEdit(base ?? spec.params, edit);
+    if (answer.error !== undefined || !answer.params) {
+      this.setNotice({ kind: 'error', text: answer.error ?? '' });
+      return;
+    }
+    this.applyValues(answer.params, spec.style, spec.seedCode);
+    this.update({ presetId: '' });
+  }
+
+  /** Rebases the parameters through the rule and makes them, with the seed code, the baseline. */
+  saveBaseline() {
+    const rules = this.rules;
+    if (!rules) return;
+    const spec = this.snapshot.spec;
+    const params = rules.rebase(spec.params);
+    const next = this.logged({ ...spec, params, baseline: { seedCode: spec.seedCode, params } }, spec.params, [
+      { key: 'baseline', text: BASELINE_ENTRY },
+    ]);
+    this.setSpec(next);
+    this.setNotice({ kind: 'ok', text: BASELINE_SAVED });
   }
 
   confirmWbQuality(moduleId: string, blotStyle: string) {
@@ -343,7 +396,8 @@ export class SimulationStore extends Store<SimulationState> {
     });
     let next: FigureSpec = { ...spec, seedCode, params: values.params, style: values.style };
     if (hasParam(this.meta, 'seedLocked')) next.seedLocked = values.params.seedLocked === true;
-    if (seedCode !== spec.seedCode) next = this.withHistory(next, { key: `seed-${seedCode}`, text: NEW_SAMPLE });
+    const seedEntry = seedCode !== spec.seedCode ? [{ key: `seed-${seedCode}`, text: NEW_SAMPLE }] : [];
+    next = this.logged(next, spec.params, seedEntry);
     this.setSpec(next);
     this.showNotes(values.notes);
   }
@@ -352,8 +406,20 @@ export class SimulationStore extends Store<SimulationState> {
     if (notes.length > 0) this.setNotice({ kind: 'warn', text: notes.join(NOTE_JOINER) });
   }
 
+  // The spec with its history extended by the rule's description of the parameter change.
+  private logged(spec: FigureSpec, before: Record<string, unknown>, extra: { key: string; text: string }[]): FigureSpec {
+    const rules = this.rules;
+    if (!spec.history) return spec;
+    if (!rules) return extra.reduce((s, e) => this.withHistory(s, e), spec);
+    const at = this.now().toISOString();
+    const { history, run } = logChange(spec.history, this.run, (a, b) => rules.describeChange(a, b), before, spec.params, extra, at);
+    this.run = run;
+    return { ...spec, history };
+  }
+
   private withHistory(spec: FigureSpec, entry: { key: string; text: string }): FigureSpec {
     if (!spec.history) return spec;
+    this.run = null;
     const history: HistoryEntry[] = [...spec.history, { at: this.now().toISOString(), ...entry }];
     return { ...spec, history: history.slice(-HISTORY_LIMIT) };
   }
