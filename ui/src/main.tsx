@@ -17,7 +17,7 @@ import { BoardStore } from './state/BoardStore';
 import { LaneStore } from './state/LaneStore';
 import { LanguageSwitch } from './state/LanguageSwitch';
 import { MeasuredStore } from './state/MeasuredStore';
-import { PreviewLoop } from './state/PreviewLoop';
+import { PreviewLoop } from './preview/PreviewLoop';
 import { SimulationStore } from './state/SimulationStore';
 import './styles.css';
 

@@ -9,7 +9,7 @@ import type { BoardStore } from '../state/BoardStore';
 import type { LaneStore } from '../state/LaneStore';
 import type { LanguageSwitch } from '../state/LanguageSwitch';
 import type { MeasuredStore } from '../state/MeasuredStore';
-import type { PreviewLoop } from '../state/PreviewLoop';
+import type { PreviewLoop } from '../preview/PreviewLoop';
 import type { SimulationStore } from '../state/SimulationStore';
 import type { CoreModule } from '../core/types';
 

@@ -145,3 +145,30 @@ describe('EngineClient', () => {
     expect(fresh.value).toEqual(new Uint8Array([1]));
   });
 });
+
+describe('EngineClient coalescing per render kind', () => {
+  it.each([
+    ['m-render', (c: EngineClient, n: number) => c.renderMeasured({ n }, 1), 'spec'],
+    ['m-lanes', (c: EngineClient, n: number) => c.renderLanes({ n }, 1), 'spec'],
+    ['p-render', (c: EngineClient, n: number) => c.renderBoard({ n }, 1), 'plan'],
+  ] as const)('%s: a newer request replaces the waiting one, and kinds do not wait on each other', async (kind, ask, field) => {
+    const link = new FakeLink();
+    const client = new EngineClient(link, 'zh');
+    const first = settled(ask(client, 0));
+    const figure = settled(client.render({ n: 9 }, 1)); // another kind goes straight to the engine
+    const second = settled(ask(client, 1));
+    const third = settled(ask(client, 2));
+    await flush();
+    expect(second).toMatchObject({ done: true, value: null });
+    expect(link.requests(kind)).toHaveLength(1);
+    expect(link.requests('render')).toHaveLength(1);
+    link.answer(1, 'a');
+    await flush();
+    expect(first.value).toBe('a');
+    expect(link.requests(kind).map((r) => r[field])).toEqual([{ n: 0 }, { n: 2 }]);
+    link.answer(link.requests(kind)[1].id, 'c');
+    link.answer(2, 'f');
+    await flush();
+    expect([third.value, figure.value]).toEqual(['c', 'f']);
+  });
+});

@@ -1,6 +1,7 @@
 // The page's one client of the engine: request ids, the table of waiting callers, render
-// coalescing (one render on the engine, at most one waiting behind it) and the mend after the
-// engine session dies (every waiting caller fails; the next request opens a new session).
+// coalescing (per render kind — figure, measured, lanes, board — one render on the engine and
+// at most one waiting behind it) and the mend after the engine session dies (every waiting
+// caller fails; the next request opens a new session).
 import type { Lang } from '../i18n/translate';
 import type { EngineAnswer, EngineConnection, EngineLink } from './channel';
 
@@ -37,16 +38,22 @@ interface Waiter {
   reject(error: Error): void;
 }
 
+/** The render kinds that are coalesced: a newer request replaces the one waiting. */
+export type RenderKind = 'render' | 'm-render' | 'm-lanes' | 'p-render';
+
 interface WaitingRender extends Waiter {
-  spec: unknown;
-  scale: number;
+  payload: Record<string, unknown>;
+}
+
+interface RenderLane {
+  busy: boolean;
+  waiting: WaitingRender | null;
 }
 
 export class EngineClient {
   private nextId = 1;
   private readonly pending = new Map<number, Waiter>();
-  private renderBusy = false;
-  private waiting: WaitingRender | null = null;
+  private readonly lanes = new Map<RenderKind, RenderLane>();
   private connection: EngineConnection | null = null;
   private session = 0;
 
@@ -69,10 +76,18 @@ export class EngineClient {
 
   /** A preview render, coalesced: null means a newer render superseded this one. */
   render(spec: unknown, scale: number): Promise<RenderResult | null> {
-    if (!this.renderBusy) return this.runRender(spec, scale);
-    this.waiting?.resolve(null);
+    return this.coalesced<RenderResult>('render', { spec, scale });
+  }
+
+  /** A request of a render kind, coalesced with the others of its kind: null when superseded. */
+  coalesced<T>(kind: RenderKind, payload: Record<string, unknown>): Promise<T | null> {
+    let lane = this.lanes.get(kind);
+    if (!lane) this.lanes.set(kind, (lane = { busy: false, waiting: null }));
+    if (!lane.busy) return this.runRender<T>(kind, lane, payload);
+    lane.waiting?.resolve(null);
+    const target = lane;
     return new Promise((resolve, reject) => {
-      this.waiting = { spec, scale, resolve: resolve as (r: unknown) => void, reject };
+      target.waiting = { payload, resolve: resolve as (r: unknown) => void, reject };
     });
   }
 
@@ -89,7 +104,7 @@ export class EngineClient {
     return this.call({ kind: 'm-load', name, bytes, known });
   }
   renderMeasured(spec: unknown, scale: number) {
-    return this.call({ kind: 'm-render', spec, scale });
+    return this.coalesced('m-render', { spec, scale });
   }
   exportMeasured(spec: unknown, options: unknown) {
     return this.call({ kind: 'm-export', spec, options });
@@ -107,7 +122,7 @@ export class EngineClient {
     return this.call({ kind: 'verify', files, known });
   }
   renderBoard(plan: unknown, scale: number) {
-    return this.call({ kind: 'p-render', plan, scale });
+    return this.coalesced('p-render', { plan, scale });
   }
   exportBoard(plan: unknown, options: unknown) {
     return this.call({ kind: 'p-export', plan, options });
@@ -119,22 +134,22 @@ export class EngineClient {
     return this.call({ kind: 'm-image', name, bytes, known });
   }
   renderLanes(spec: unknown, scale: number) {
-    return this.call({ kind: 'm-lanes', spec, scale });
+    return this.coalesced('m-lanes', { spec, scale });
   }
   exportLanes(spec: unknown, options: unknown) {
     return this.call({ kind: 'm-lanes-export', spec, options });
   }
 
-  private runRender(spec: unknown, scale: number): Promise<RenderResult | null> {
-    this.renderBusy = true;
-    const result = this.call<RenderResult>({ kind: 'render', spec, scale });
+  private runRender<T>(kind: RenderKind, lane: RenderLane, payload: Record<string, unknown>): Promise<T | null> {
+    lane.busy = true;
+    const result = this.call<T>({ ...payload, kind });
     const session = this.session; // after call, which may have opened a new session
     const next = () => {
       if (session !== this.session) return; // the session died; the mend already cleared the render state
-      this.renderBusy = false;
-      const waiting = this.waiting;
-      this.waiting = null;
-      if (waiting) this.runRender(waiting.spec, waiting.scale).then(waiting.resolve, waiting.reject);
+      lane.busy = false;
+      const waiting = lane.waiting;
+      lane.waiting = null;
+      if (waiting) this.runRender<T>(kind, lane, waiting.payload).then(waiting.resolve, waiting.reject);
     };
     result.then(next, next);
     return result;
@@ -168,10 +183,9 @@ export class EngineClient {
     this.session++;
     const waiters = [...this.pending.values()];
     this.pending.clear();
-    const waiting = this.waiting;
-    this.waiting = null;
-    this.renderBusy = false;
+    const waiting = [...this.lanes.values()].flatMap((lane) => (lane.waiting ? [lane.waiting] : []));
+    this.lanes.clear();
     for (const w of waiters) w.reject(error);
-    waiting?.reject(error);
+    for (const w of waiting) w.reject(error);
   }
 }
