@@ -12,6 +12,7 @@
 #include "engine/core/failure.h"
 #include "engine/provenance/canonical_text.h"
 #include "engine/provenance/digests.h"
+#include "engine/provenance/marks.h"
 #include "engine/provenance/sha256.h"
 #include "engine/random/dmath.h"
 #include "engine/random/random_generator.h"
@@ -204,6 +205,7 @@ EMSCRIPTEN_BINDINGS(tessaly_core) {
                                         const std::string& numericHash) {
     return tsy::checkCode(moduleId, algoVersion, seedCode, paramsHash, numericHash);
   });
+  emscripten::function("sentinelSerial", +[]() { return std::string(tsy::marks::kSentinelSerial); });
   emscripten::function("numberText", +[](double x) { return tsy::numberText(x); });
   emscripten::function("fixedText", +[](double x, int digits) { return tsy::fixedText(x, digits); });
   emscripten::function("roundHalfUp", &tsy::roundHalfUp);

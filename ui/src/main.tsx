@@ -12,7 +12,7 @@ import { chooseFileAccess } from './files/fileAccess';
 import { buildDictionary } from './i18n/dictionary';
 import { detectLanguage } from './i18n/language';
 import { Translator } from './i18n/translate';
-import { pageStorage } from './persist/localEntries';
+import { ExportRecordQueue, KnownFingerprints, pageStorage } from './persist/localEntries';
 import { BoardStore } from './state/BoardStore';
 import { LaneStore } from './state/LaneStore';
 import { LanguageSwitch } from './state/LanguageSwitch';
@@ -57,6 +57,8 @@ async function start(root: HTMLElement) {
       lanes: new LaneStore(),
       board: new BoardStore(),
       preview,
+      known: new KnownFingerprints(storage),
+      exportRecords: new ExportRecordQueue(storage),
     };
     preview.start();
     // End-to-end tests drive the stores directly when their harness asks for it.

@@ -12,6 +12,7 @@ import type { MeasuredStore } from '../state/MeasuredStore';
 import type { PreviewLoop } from '../preview/PreviewLoop';
 import type { SimulationStore } from '../state/SimulationStore';
 import type { CoreModule } from '../core/types';
+import type { ExportRecordQueue, KnownFingerprints } from '../persist/localEntries';
 
 export interface AppServices {
   catalogue: Catalogue;
@@ -25,6 +26,9 @@ export interface AppServices {
   lanes: LaneStore;
   board: BoardStore;
   preview: PreviewLoop;
+  /** Fingerprints of the simulated exports made on this machine. */
+  known: KnownFingerprints;
+  exportRecords: ExportRecordQueue;
 }
 
 const AppContext = createContext<AppServices | null>(null);

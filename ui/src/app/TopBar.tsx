@@ -1,6 +1,8 @@
 // The top bar: product name and track switch, the workspace tabs, and the project name,
 // language button and project buttons.
+import { useState } from 'react';
 import { useApp } from './AppContext';
+import { openProject, saveProject } from '../flows/projectFlows';
 import { UNTITLED } from '../state/SimulationStore';
 import { useStore } from '../state/useStore';
 import { LANE_TAB, LANGUAGE_BUTTON, MEASURED_TABS, PRODUCT_NAME, PROJECT_NAME_MAX, SIMULATION_TABS, TRACKS } from './texts';
@@ -115,9 +117,18 @@ function LanguageButton() {
 }
 
 export function TopBar() {
-  const { sim, translator: t } = useApp();
+  const app = useApp();
+  const { sim, translator: t } = app;
   const { track } = useStore(sim);
-  const later = t.t('打开和保存工程将在后续版本中提供');
+  const [busy, setBusy] = useState(false);
+  const flow = (run: typeof saveProject) => async () => {
+    setBusy(true);
+    try {
+      await run(app);
+    } finally {
+      setBusy(false);
+    }
+  };
   return (
     <header className="top-bar">
       <div className="top-left">
@@ -128,10 +139,10 @@ export function TopBar() {
       <div className="top-right">
         <ProjectName />
         <LanguageButton />
-        <button type="button" disabled title={later}>
+        <button type="button" className="open-project" disabled={busy} onClick={() => void flow(openProject)()}>
           {t.t('打开工程')}
         </button>
-        <button type="button" disabled title={later}>
+        <button type="button" className="save-project" disabled={busy} onClick={() => void flow(saveProject)()}>
           {t.t('保存工程')}
         </button>
       </div>

@@ -1,6 +1,8 @@
 // The main area: the selected tab of the simulation track, or the measured track's page.
 import { useApp } from './AppContext';
 import { PreviewPanel } from './PreviewPanel';
+import { ExportTab } from '../export/ExportTab';
+import { VerifyTab } from '../verify/VerifyTab';
 import { useStore } from '../state/useStore';
 
 function Later({ text }: { text: string }) {
@@ -31,7 +33,15 @@ function SimulationWorkspace() {
   return (
     <div className="workspace" data-track="sim" data-tab={tab}>
       {tab !== 'layout' && <BoardSlotBanner />}
-      {tab === 'generate' ? <PreviewPanel /> : <Later text="这一页在后续版本中提供。" />}
+      {tab === 'generate' ? (
+        <PreviewPanel />
+      ) : tab === 'export' ? (
+        <ExportTab />
+      ) : tab === 'verify' ? (
+        <VerifyTab />
+      ) : (
+        <Later text="这一页在后续版本中提供。" />
+      )}
     </div>
   );
 }

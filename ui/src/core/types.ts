@@ -70,6 +70,8 @@ export interface CoreModule {
   /** A number snapped onto a numeric field's grid and range. */
   snap(field: unknown, x: number): number;
   randomizeRecord(fields: unknown, values: unknown, generator: CoreRandomGenerator): Record<string, unknown>;
+  /** The device serial every simulated instrument file carries. */
+  sentinelSerial(): string;
   /** Shortest round-trip text of a number. */
   numberText(x: number): string;
   /** A number with exactly this many decimals (ties away from zero). */

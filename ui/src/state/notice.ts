@@ -21,9 +21,16 @@ export function isTransient(notice: Notice): boolean {
   return notice.kind === 'ok' || notice.kind === 'info';
 }
 
-/** A notice's text in the interface language; joined notes are translated one by one. */
-export function noticeText(t: Translator, notice: Notice): string {
-  if (notice.args) return t.t(notice.text, notice.args);
-  const parts = notice.text.split(NOTE_JOINER).map((part) => t.message(part));
+function joinedMessages(t: Translator, text: string): string {
+  const parts = text.split(NOTE_JOINER).map((part) => t.message(part));
   return parts.join(t.lang === 'en' ? '; ' : NOTE_JOINER);
+}
+
+/**
+ * A notice's text in the interface language; joined notes are translated one by one, and so
+ * are arguments, which often carry an engine message.
+ */
+export function noticeText(t: Translator, notice: Notice): string {
+  if (notice.args) return t.t(notice.text, notice.args.map((arg) => joinedMessages(t, arg)));
+  return joinedMessages(t, notice.text);
 }
