@@ -1,9 +1,11 @@
 // The main area: the selected tab of the simulation track, or the measured track's page.
 import { useApp } from './AppContext';
-import { PreviewPanel } from './PreviewPanel';
 import { ExportTab } from '../export/ExportTab';
 import { VerifyTab } from '../verify/VerifyTab';
 import { useStore } from '../state/useStore';
+import { GenerateTab } from '../tabs/GenerateTab';
+import { GuideTab } from '../tabs/GuideTab';
+import { ResultsTab } from '../tabs/ResultsTab';
 
 function Later({ text }: { text: string }) {
   const { translator: t } = useApp();
@@ -34,7 +36,11 @@ function SimulationWorkspace() {
     <div className="workspace" data-track="sim" data-tab={tab}>
       {tab !== 'layout' && <BoardSlotBanner />}
       {tab === 'generate' ? (
-        <PreviewPanel />
+        <GenerateTab />
+      ) : tab === 'results' ? (
+        <ResultsTab />
+      ) : tab === 'guide' ? (
+        <GuideTab />
       ) : tab === 'export' ? (
         <ExportTab />
       ) : tab === 'verify' ? (

@@ -25,6 +25,8 @@ export interface ModuleMeta {
   paramSchema: { groups: unknown[] };
   styleSchema: { groups: unknown[] };
   presets: Preset[];
+  /** Ids of the module's instrument profiles, when the catalogue gives any. */
+  instrumentProfiles?: string[];
 }
 
 /** One group of the module picker. */

@@ -1,0 +1,26 @@
+// The radio group of view modes above a preview.
+import { useApp } from '../app/AppContext';
+import { useStore } from '../state/useStore';
+import { viewModes } from './viewModes';
+
+export function ViewModeSwitch() {
+  const { sim, catalogue, translator: t } = useApp();
+  const { spec } = useStore(sim);
+  const current = spec.viewMode ?? 'clean_annotated';
+  return (
+    <div className="view-modes segments" role="radiogroup" aria-label={t.t('图像呈现模式')}>
+      {viewModes(catalogue.meta(spec.moduleId)).map((m) => (
+        <button
+          key={m.id}
+          type="button"
+          role="radio"
+          aria-checked={current === m.id}
+          title={m.title ? t.t(m.title) : undefined}
+          onClick={() => sim.setViewMode(m.id)}
+        >
+          {t.t(m.label)}
+        </button>
+      ))}
+    </div>
+  );
+}
