@@ -40,10 +40,28 @@ describe('HttpEngineLink', () => {
   });
 
   it.each([
-    ['an unknown session', () => json(404, { error: '计算线程出错' }), '计算线程出错'],
-    ['a failing host', () => new Response('boom', { status: 500 }), undefined],
-    ['an unreachable host', () => Promise.reject(new TypeError('fetch failed')), undefined],
+    ['a refused request', () => json(413, { error: '请求太大' }), '请求太大'],
+    ['a failing host', () => new Response('boom', { status: 500 }), 'HTTP 500'],
     ['a malformed answer', () => new Response(new Uint8Array([1]) as BodyInit), undefined],
+  ])('fails only the request on %s; the session lives on', async (_name, requestAnswer, message) => {
+    const { fetchFn } = host(({ url }) => (url === '/engine/session' ? json(200, { session: 'a' }) : requestAnswer()));
+    const { events, handlers } = listen();
+    const connection = new HttpEngineLink(fetchFn).connect('zh', handlers);
+    connection.post({ id: 1, kind: 'm-load' });
+    connection.post({ id: 2, kind: 'render' });
+    await flush();
+    expect(events.deaths).toEqual([]);
+    expect(events.answers.map((a) => [a.id, a.ok, a.kind])).toEqual([
+      [1, false, 'm-load'],
+      [2, false, 'render'],
+    ]);
+    if (message) expect(events.answers[0].error).toBe(message);
+    else expect(events.answers[0].error).toMatch(/./);
+  });
+
+  it.each([
+    ['an unknown session', () => json(404, { error: '计算线程出错' }), '计算线程出错'],
+    ['an unreachable host', () => Promise.reject(new TypeError('fetch failed')), undefined],
   ])('reports %s once as a dead session', async (_name, requestAnswer, message) => {
     const { fetchFn } = host(({ url }) => (url === '/engine/session' ? json(200, { session: 'a' }) : requestAnswer()));
     const { events, handlers } = listen();

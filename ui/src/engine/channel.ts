@@ -80,9 +80,20 @@ export class HttpEngineLink implements EngineLink {
             }),
           )
           .then(async (response) => {
-            if (!response.ok) throw new SessionLost(await errorText(response));
-            const answer = decodeEnvelope(new Uint8Array(await response.arrayBuffer()));
-            if (!closed) handlers.answer(answer as unknown as EngineAnswer);
+            // 404: the session (its engine thread) is gone. Other refusals concern this request
+            // only, and the engine behind it stays usable.
+            if (response.status === 404) throw new SessionLost(await errorText(response));
+            let answer: EngineAnswer;
+            if (!response.ok) {
+              answer = { id: request.id, ok: false, kind: request.kind, error: (await errorText(response)) ?? 'HTTP ' + response.status };
+            } else {
+              try {
+                answer = decodeEnvelope(new Uint8Array(await response.arrayBuffer())) as unknown as EngineAnswer;
+              } catch (e) {
+                answer = { id: request.id, ok: false, kind: request.kind, error: e instanceof Error ? e.message : String(e) };
+              }
+            }
+            if (!closed) handlers.answer(answer);
           })
           .catch((e: unknown) => die(e instanceof SessionLost ? e.message || undefined : undefined));
       },

@@ -22,15 +22,18 @@ export function isTransient(notice: Notice): boolean {
 }
 
 function joinedMessages(t: Translator, text: string): string {
+  // A whole message may itself hold the joiner; only unknown texts are taken apart.
+  const exact = t.t(text);
+  if (exact !== text || !text.includes(NOTE_JOINER)) return t.message(text);
   const parts = text.split(NOTE_JOINER).map((part) => t.message(part));
   return parts.join(t.lang === 'en' ? '; ' : NOTE_JOINER);
 }
 
 /**
- * A notice's text in the interface language; joined notes are translated one by one, and so
- * are arguments, which often carry an engine message.
+ * A notice's text in the interface language; joined notes are translated one by one, and each
+ * argument as a whole, since arguments often carry an engine message.
  */
 export function noticeText(t: Translator, notice: Notice): string {
-  if (notice.args) return t.t(notice.text, notice.args.map((arg) => joinedMessages(t, arg)));
+  if (notice.args) return t.t(notice.text, notice.args.map((arg) => t.message(arg)));
   return joinedMessages(t, notice.text);
 }
