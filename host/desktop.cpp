@@ -28,7 +28,8 @@ constexpr const char* kScheme = "tessaly";
 constexpr const char* kPageUri = "tessaly://app/";
 constexpr int kWindowWidth = 1360, kWindowHeight = 860;
 constexpr int kMinWidth = 1080, kMinHeight = 680;
-constexpr std::size_t kDesktopSessions = 4;
+// One page per window: a reload's new session retires the one before it.
+constexpr std::size_t kDesktopSessions = 1;
 
 GBytes* toGBytes(SharedBytes bytes) {
   auto* owner = new SharedBytes(std::move(bytes));
@@ -162,7 +163,8 @@ struct SmokeTest {
   std::string output;
   int exitCode = 1;
   bool probing = false;
-  bool renderSeen = false;
+  bool renderSeen = false;  // an engine render answered before any probe of ours ran
+  std::string pageCheckCode;
   std::string report;
 
   void fail(const std::string& why) {
@@ -265,19 +267,47 @@ void probeRender(SmokeTest* test) {
                            r["rgba"].is_number_integer() &&
                            r["rgba"].get<std::int64_t>() == r["width"].get<std::int64_t>() * r["height"].get<std::int64_t>() * 4 &&
                            r["rest"] == r["rgba"];
-        if (!whole || !t->renderSeen) return t->fail("render answer incomplete: " + text);
-        t->report = "page '" + r.value("title", std::string()) + "'; render " + r["width"].dump() + "x" +
+        if (!whole) return t->fail("render answer incomplete: " + text);
+        t->report = "page '" + r.value("title", std::string()) + "' showed its preview " + t->pageCheckCode + "; render " + r["width"].dump() + "x" +
                     r["height"].dump() + ", rgba " + r["rgba"].dump() + " bytes as " + r.value("type", std::string());
         probeNavigation(t);
       },
       test);
 }
 
+// The page's own preview, drawn from its own render request: the check code it shows.
+constexpr const char* kPagePreviewProbe = R"JS(
+const canvas = document.querySelector('canvas.preview-canvas');
+return canvas && canvas.dataset.checkCode ? canvas.dataset.checkCode : '';
+)JS";
+
+// Waits until the page has drawn its first preview through the channel, then probes the
+// channel's bytes directly.
+gboolean waitForPagePreview(gpointer data) {
+  auto* test = static_cast<SmokeTest*>(data);
+  webkit_web_view_call_async_javascript_function(
+      test->view, kPagePreviewProbe, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self) {
+        auto* t = static_cast<SmokeTest*>(self);
+        std::string error;
+        const std::string code = jsResult(WEBKIT_WEB_VIEW(source), result, &error);
+        if (!error.empty()) return t->fail("page preview probe: " + error);
+        if (code.empty() || !t->renderSeen) {
+          g_timeout_add(250, waitForPagePreview, t);
+          return;
+        }
+        t->pageCheckCode = code;
+        probeRender(t);
+      },
+      test);
+  return G_SOURCE_REMOVE;
+}
+
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* test = static_cast<SmokeTest*>(data);
   if (event != WEBKIT_LOAD_FINISHED || test->probing) return;
   test->probing = true;
-  probeRender(test);
+  waitForPagePreview(test);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ bool isRefusedCodePoint(std::int32_t cp) {
   if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;   // C0, DEL, C1
   if (cp == 0x2028 || cp == 0x2029) return true;               // line and paragraph separators
   if ((cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) return true;  // bidi overrides
+  if (cp == 0x200E || cp == 0x200F || cp == 0x061C || cp == 0xFEFF) return true;      // direction marks, BOM
   return cp == '/' || cp == '\\';
 }
 

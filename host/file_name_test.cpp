@@ -34,6 +34,9 @@ TEST(FileName, AcceptsPlainNamesAndRefusesPathsAndControls) {
       {"evil\xE2\x80\xAEgnp.exe", false},      // U+202E right-to-left override
       {"iso\xE2\x81\xA6x", false},             // U+2066 isolate
       {"sep\xE2\x80\xA8x", false},             // U+2028 line separator
+      {"rlm\xE2\x80\x8Fx", false},             // U+200F right-to-left mark
+      {"bom\xEF\xBB\xBFx", false},             // U+FEFF zero-width no-break space
+      {"alm\xD8\x9Cx", false},                  // U+061C Arabic letter mark
       {"bad\xFF.png", false},                  // not UTF-8
       {"trunc\xE5\x9B", false},                // cut-off sequence
       {"over\xC0\xAF", false},                 // overlong "/"

@@ -26,6 +26,7 @@ using host::SharedBytes;
 namespace {
 
 constexpr std::size_t kServeSessions = 16;
+constexpr unsigned kDefaultPort = 47310;
 
 struct Server {
   host::ServeGate gate;
@@ -184,7 +185,10 @@ int usage(const char* message) {
 }  // namespace
 
 int runServe(const Args& args) {
-  unsigned port = 0;
+  // A fixed default port keeps the page's origin, and with it the page's stored settings and
+  // fingerprints, from one launch to the next; when it is taken, any free port will do.
+  unsigned port = kDefaultPort;
+  bool portGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--port" && i + 1 < args.size()) {
       const std::string text(args[++i]);
@@ -192,6 +196,7 @@ int runServe(const Args& args) {
       const unsigned long value = std::strtoul(text.c_str(), &end, 10);
       if (text.empty() || *end != '\0' || value > 65535) return usage("--port takes a number from 0 to 65535");
       port = static_cast<unsigned>(value);
+      portGiven = true;
     } else {
       return usage(("unexpected argument '" + std::string(args[i]) + "'").c_str());
     }
@@ -211,7 +216,13 @@ int runServe(const Args& args) {
   soup_server_add_handler(soup, nullptr, onRequest, &server, nullptr);
   GError* error = nullptr;
   // listen_local with IPv4 only binds 127.0.0.1 and nothing else.
-  if (!soup_server_listen_local(soup, port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+  bool listening = soup_server_listen_local(soup, port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
+  if (!listening && !portGiven) {
+    g_clear_error(&error);
+    port = 0;
+    listening = soup_server_listen_local(soup, port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
+  }
+  if (!listening) {
     std::fprintf(stderr, "tessaly serve: cannot listen on 127.0.0.1:%u: %s\n", port, error->message);
     g_error_free(error);
     g_object_unref(soup);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -176,7 +178,7 @@ TEST_F(ServeTest, ServesThePageOnlyWithTheToken) {
   EXPECT_EQ(page.header("content-type"), "text/html; charset=utf-8");
   EXPECT_EQ(page.header("content-security-policy"),
             "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
-            "img-src 'self' data: blob:; connect-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'");
+            "img-src 'self' data: blob:; worker-src 'self' blob:; connect-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'");
   EXPECT_EQ(page.header("set-cookie"), cookie + "; Path=/; HttpOnly; SameSite=Strict");
   EXPECT_NE(page.body.find("<html"), std::string::npos);
 
@@ -237,7 +239,12 @@ TEST_F(ServeTest, RendersFoundationThroughASession) {
 TEST_F(ServeTest, EachSessionGetsItsOwnEngineThread) {
   openSession("en");
   openSession("zh");
-  const std::set<std::string> names = threadNames();
+  // A thread names itself once it runs: give the second one a moment to start.
+  std::set<std::string> names = threadNames();
+  for (int i = 0; i < 200 && !(names.count("tsy-engine-en") && names.count("tsy-engine-zh")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    names = threadNames();
+  }
   EXPECT_TRUE(names.count("tsy-engine-en")) << names.size();
   EXPECT_TRUE(names.count("tsy-engine-zh"));
 }

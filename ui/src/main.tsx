@@ -35,6 +35,8 @@ async function hostMode(): Promise<'desktop' | 'browser'> {
 }
 
 async function start(root: HTMLElement) {
+  // In serve mode the address's token has become a cookie by now: keep it out of the history.
+  if (new URLSearchParams(location.search).has('token')) history.replaceState(null, '', location.pathname);
   const storage = pageStorage();
   const lang = detectLanguage(storage);
   document.documentElement.lang = lang === 'en' ? 'en' : 'zh-CN';
