@@ -1,5 +1,7 @@
 #include "host/channel.h"
 
+#include <cstdlib>
+
 #include "engine/core/app_info.h"
 #include "engine/core/failure.h"
 #include "host/file_name.h"
@@ -112,8 +114,10 @@ void Channel::handle(ChannelRequest request, AnswerSink done) {
     }
     if (path == "/host/info") {
       if (!get) return done(ChannelAnswer::json(405, {{"error", kWrongMethod}}));
-      return done(ChannelAnswer::json(
-          200, {{"mode", mode_ == HostMode::Desktop ? "desktop" : "browser"}, {"version", std::string(kAppVersion)}}));
+      json info = {{"mode", mode_ == HostMode::Desktop ? "desktop" : "browser"}, {"version", std::string(kAppVersion)}};
+      // The desktop page runs outside a browser: it takes its fallback language from our environment.
+      if (const char* lang = std::getenv("TSY_UI_LANG"); mode_ == HostMode::Desktop && lang != nullptr) info["uiLang"] = lang;
+      return done(ChannelAnswer::json(200, info));
     }
     if (path == "/engine/session" || path == "/engine/request") {
       if (!post) return done(ChannelAnswer::json(405, {{"error", kWrongMethod}}));
@@ -200,3 +204,4 @@ void Channel::hostCommand(ChannelRequest& request, const AnswerSink& done) {
 }
 
 }  // namespace tsy::host
+

@@ -110,6 +110,15 @@ TEST_F(ChannelFixture, RoutesPathsAndMethods) {
   EXPECT_EQ(jsonOf(call("GET", "/host/info")), (json{{"mode", "desktop"}, {"version", "0.1.0"}}));
 }
 
+TEST_F(ChannelFixture, OnlyTheDesktopPageLearnsTheEnvironmentLanguage) {
+  setenv("TSY_UI_LANG", "en", 1);
+  make(HostMode::Desktop);
+  EXPECT_EQ(jsonOf(call("GET", "/host/info")).value("uiLang", ""), "en");
+  make(HostMode::Browser);
+  EXPECT_FALSE(jsonOf(call("GET", "/host/info")).contains("uiLang"));
+  unsetenv("TSY_UI_LANG");
+}
+
 TEST_F(ChannelFixture, ServeModeHasNoHostPaths) {
   make(HostMode::Browser);
   EXPECT_EQ(jsonOf(call("GET", "/host/info"))["mode"], "browser");

@@ -25,12 +25,19 @@ import './styles.css';
 // forms will choose from the whole catalogue.
 const PREVIEW_MODULE = 'foundation';
 
-async function hostMode(): Promise<'desktop' | 'browser'> {
+interface HostInfo {
+  mode: 'desktop' | 'browser';
+  /** The desktop host's TSY_UI_LANG, for a page that runs outside a browser. */
+  uiLang?: string;
+}
+
+async function hostInfo(): Promise<HostInfo> {
   try {
-    const info = (await (await fetch('/host/info')).json()) as { mode?: unknown };
-    return info.mode === 'desktop' ? 'desktop' : 'browser';
+    const info = (await (await fetch('/host/info')).json()) as { mode?: unknown; uiLang?: unknown };
+    if (info.mode !== 'desktop') return { mode: 'browser' };
+    return { mode: 'desktop', uiLang: typeof info.uiLang === 'string' ? info.uiLang : undefined };
   } catch {
-    return 'browser';
+    return { mode: 'browser' };
   }
 }
 
@@ -38,11 +45,12 @@ async function start(root: HTMLElement) {
   // In serve mode the address's token has become a cookie by now: keep it out of the history.
   if (new URLSearchParams(location.search).has('token')) history.replaceState(null, '', location.pathname);
   const storage = pageStorage();
-  const lang = detectLanguage(storage);
+  const info = await hostInfo();
+  const lang = detectLanguage(storage, undefined, info.uiLang);
   document.documentElement.lang = lang === 'en' ? 'en' : 'zh-CN';
   const client = new EngineClient(new HttpEngineLink(), lang);
   try {
-    const [core, mode] = await Promise.all([loadCore(), hostMode()]);
+    const core = await loadCore();
     const catalogue = catalogueOf(core);
     const translator = new Translator(lang, buildDictionary(catalogue.data));
     const sim = new SimulationStore({ catalogue, core, lang }, PREVIEW_MODULE);
@@ -51,7 +59,7 @@ async function start(root: HTMLElement) {
       catalogue,
       core,
       client,
-      files: chooseFileAccess(mode, (text) => translator.t(text)),
+      files: chooseFileAccess(info.mode, (text) => translator.t(text)),
       translator,
       languageSwitch: new LanguageSwitch({ store: sim, storage, lang, reload: () => location.reload() }),
       sim,
