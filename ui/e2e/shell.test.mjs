@@ -101,8 +101,10 @@ describe('shell', () => {
     assert.ok(drawn.width > 200 && drawn.height > 200, JSON.stringify(drawn));
     assert.ok(drawn.colours > 50, `a figure, not a blank: ${JSON.stringify(drawn)}`);
     assert.equal(drawn.opaque, drawn.samples);
+    // the status bar gives the figure's natural size: the rendered size over the render scale
+    const scale = Number(await canvas.getAttribute('data-scale'));
     const caption = await page.locator('figcaption .size').textContent();
-    assert.equal(caption, `${drawn.width} × ${drawn.height} 像素`);
+    assert.equal(caption, `${Math.round(drawn.width / scale)} × ${Math.round(drawn.height / scale)} px`);
     await page.close();
   });
 

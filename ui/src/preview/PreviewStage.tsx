@@ -32,7 +32,9 @@ export function PreviewStage() {
   const { image, displayWidth } = useStore(preview);
   const canvas = useImageCanvas(image);
   const stage = useRef<HTMLDivElement>(null);
-  const drag = useRef<{ drag: HandleDrag; box: DOMRect } | null>(null);
+  // The drag keeps the handle, image box and render height of its pointer-down: later renders
+  // (another scale, a moved axis) must not change how the pointer maps to a value.
+  const drag = useRef<{ drag: HandleDrag; box: DOMRect; height: number } | null>(null);
   const [readout, setReadout] = useState<string | null>(null);
   const meta = catalogue.meta(spec.moduleId);
 
@@ -56,14 +58,14 @@ export function PreviewStage() {
       return;
     }
     const box = canvas.current?.getBoundingClientRect();
-    if (!box) return;
+    if (!box || !result) return;
     e.currentTarget.setPointerCapture?.(e.pointerId);
-    drag.current = { drag: new HandleDrag(h, sim.snapshot.spec.params, (edit, base) => sim.applyEdit(edit, base)), box };
+    drag.current = { drag: new HandleDrag(h, sim.snapshot.spec.params, (edit, base) => sim.applyEdit(edit, base)), box, height: result.height };
   };
   const move = (e: PointerEvent<HTMLButtonElement>) => {
     const d = drag.current;
-    if (!d || !result || (e.buttons & 1) === 0) return;
-    const value = valueAtRow(d.drag.handle, pointerRow(e.clientY, d.box.top, d.box.height, result.height));
+    if (!d || (e.buttons & 1) === 0) return;
+    const value = valueAtRow(d.drag.handle, pointerRow(e.clientY, d.box.top, d.box.height, d.height));
     d.drag.move(value);
     const what = d.drag.handle.kind === 'mean' ? t.t('均值') : t.t('第 {0} 个点', [d.drag.handle.index + 1]);
     setReadout(t.t('{0}：{1}', [what, fourDigits(core, value)]));
