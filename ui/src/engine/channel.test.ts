@@ -39,6 +39,27 @@ describe('HttpEngineLink', () => {
     expect(events.deaths).toEqual([]);
   });
 
+  it('sends the next request only when the one before it has its answer', async () => {
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    const { calls, fetchFn } = host(async ({ url, init }) => {
+      if (url === '/engine/session') return json(200, { session: 'a' });
+      const request = decodeEnvelope(init!.body as Uint8Array);
+      if (request.id === 1) await held;
+      return new Response(encodeEnvelope({ id: request.id as number, ok: true, kind: request.kind as string, result: {} }) as BodyInit);
+    });
+    const { events, handlers } = listen();
+    const connection = new HttpEngineLink(fetchFn).connect('zh', handlers);
+    connection.post({ id: 1, kind: 'm-load', bytes: new Uint8Array(8) });
+    connection.post({ id: 2, kind: 'm-render' });
+    await flush();
+    expect(calls.map((c) => c.url)).toEqual(['/engine/session', '/engine/request?session=a']);
+    release();
+    await flush();
+    expect(calls).toHaveLength(3);
+    expect(events.answers.map((a) => a.id)).toEqual([1, 2]);
+  });
+
   it.each([
     ['a refused request', () => json(413, { error: '请求太大' }), '请求太大'],
     ['a failing host', () => new Response('boom', { status: 500 }), 'HTTP 500'],

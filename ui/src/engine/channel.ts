@@ -69,9 +69,13 @@ export class HttpEngineLink implements EngineLink {
     });
     session.catch((e: unknown) => die(e instanceof SessionLost ? e.message || undefined : undefined));
 
+    // One request at a time: the host reads bodies asynchronously, so a small request sent
+    // after a big one could otherwise reach the engine first.
+    let turn: Promise<unknown> = session.catch(() => undefined);
     return {
       post: (request) => {
-        session
+        const exchange = turn
+          .then(() => session)
           .then((id) =>
             this.fetchFn(`/engine/request?session=${encodeURIComponent(id)}`, {
               method: 'POST',
@@ -94,8 +98,9 @@ export class HttpEngineLink implements EngineLink {
               }
             }
             if (!closed) handlers.answer(answer);
-          })
-          .catch((e: unknown) => die(e instanceof SessionLost ? e.message || undefined : undefined));
+          });
+        turn = exchange.catch(() => undefined);
+        exchange.catch((e: unknown) => die(e instanceof SessionLost ? e.message || undefined : undefined));
       },
       close: () => {
         closed = true;
