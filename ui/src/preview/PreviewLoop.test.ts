@@ -140,6 +140,23 @@ describe('PreviewLoop', () => {
     expect(loop.snapshot.displayWidth).toBe(400);
   });
 
+  it('keeps the natural size of the last full render when a quick one comes out of proportion', async () => {
+    const { sim, renderer, loop, clock } = setup();
+    loop.setStage({ width: 800, height: 600 });
+    renderer.calls[0].settle(figure(0.5, 5));
+    await flush();
+    clock.advance(160);
+    renderer.calls[1].settle(figure(2, 200)); // full and slow: zoom 2, 800 px wide
+    await flush();
+    expect(loop.snapshot).toMatchObject({ zoom: 2, displayWidth: 800 });
+    sim.setParam('spots', 3);
+    const quick = { ...figure(1, 5), width: 230, height: 150 } as RenderResult; // 460 × 300 at scale 1
+    renderer.calls.at(-1)!.settle(quick);
+    await flush();
+    expect(loop.snapshot).toMatchObject({ zoom: 2, displayWidth: 800 });
+    expect(loop.snapshot.image?.width).toBe(230);
+  });
+
   it('shows a failed render as the render error and keeps the last result', async () => {
     const { sim, renderer, clock } = setup();
     renderer.calls[0].settle(null); // superseded: nothing happens

@@ -150,8 +150,12 @@ export class PreviewLoop extends Store<PreviewState> {
     if (result === null || this.latest !== spec) return; // superseded
     const { rgba, ...summary } = result;
     const sameModule = this.natural?.moduleId === spec.moduleId;
-    this.natural = { width: result.width / result.scale, height: result.height / result.scale, moduleId: spec.moduleId, viewMode: spec.viewMode };
-    this.zoomInUse = this.zoom(sameModule);
+    // A quick render's size can stray from the figure's (fonts and lines have floors at small
+    // scales): it gives the natural size only while no full render of this figure has.
+    if (full || !this.natural) {
+      this.natural = { width: result.width / result.scale, height: result.height / result.scale, moduleId: spec.moduleId, viewMode: spec.viewMode };
+      this.zoomInUse = this.zoom(sameModule);
+    }
     this.update({ image: { width: result.width, height: result.height, rgba, scale: result.scale } });
     this.redisplay();
     this.sim.setResult(summary, null);

@@ -1,0 +1,84 @@
+// Time from a slider change to the new preview on screen, in headless chromium against
+// `tessaly serve`: median over 50 changes each for foundation and stats. Not part of the tests.
+// Run: node bench/preview.mjs   (TESSALY_EXE picks another executable)
+import { launchBrowser, startServe } from '../e2e/harness.mjs';
+
+const CHANGES = 50;
+const CASES = [
+  { module: 'foundation', path: 'spotSize', values: (i) => 2 + (i % 40) * 0.2 },
+  { module: 'stats', path: 'groups.0.mean', values: (i) => 0.6 + (i % 40) * 0.04 },
+];
+
+const serve = await startServe();
+const browser = await launchBrowser();
+try {
+  const page = await browser.context.newPage();
+  await page.addInitScript(() => {
+    globalThis.__TSY_E2E__ = true;
+  });
+  await page.goto(serve.address);
+  await page.waitForFunction(() => globalThis.__tsyPage?.sim.snapshot.result && !globalThis.__tsyPage.sim.snapshot.rendering, null, {
+    timeout: 60_000,
+  });
+  for (const c of CASES) {
+    await page.getByRole('combobox', { name: '模块' }).selectOption(c.module);
+    await page.waitForFunction(
+      (m) => {
+        const s = globalThis.__tsyPage.sim.snapshot;
+        return s.spec.moduleId === m && s.result && !s.rendering;
+      },
+      c.module,
+      { timeout: 60_000 },
+    );
+    const times = [];
+    const firsts = [];
+    const engine = [];
+    for (let i = 0; i < CHANGES + 3; i++) {
+      const sample = await page.evaluate(
+        ({ path, value }) =>
+          new Promise((resolve) => {
+            const { sim } = globalThis.__tsyPage;
+            const slider = document.querySelector(`[data-path="${path}"] input[type="range"]`);
+            const canvas = document.querySelector('canvas.preview-canvas');
+            const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+            const t0 = performance.now();
+            setter.call(slider, String(value));
+            slider.dispatchEvent(new Event('input', { bubbles: true }));
+            const spec = sim.snapshot.spec;
+            const code = sim.snapshot.result?.checkCode;
+            // on screen: the canvas carries the new answer and a frame was painted; "first" is the
+            // first such image (a half-scale one for slow figures), "full" the one no render follows
+            let first = null;
+            const poll = () => {
+              const s = sim.snapshot;
+              const shown = s.spec === spec && s.result && s.result.checkCode !== code && canvas.dataset.checkCode === s.result.checkCode;
+              if (shown && first === null) first = performance.now() - t0;
+              if (!shown || s.rendering) return requestAnimationFrame(poll);
+              requestAnimationFrame(() =>
+                resolve({ first, ms: performance.now() - t0, engine: s.result.timings.total }),
+              );
+            };
+            requestAnimationFrame(poll);
+          }),
+        { path: c.path, value: c.values(i) },
+      );
+      if (i < 3) continue; // warm-up
+      times.push(sample.ms);
+      firsts.push(sample.first);
+      engine.push(sample.engine);
+    }
+    const median = (xs) => {
+      const s = [...xs].sort((a, b) => a - b);
+      return (s[(s.length - 1) >> 1] + s[s.length >> 1]) / 2;
+    };
+    const p90 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.9)];
+    console.log(
+      `${c.module}: slider → first new image median ${median(firsts).toFixed(1)} ms (p90 ${p90(firsts).toFixed(1)} ms); ` +
+        `→ final image median ${median(times).toFixed(1)} ms (p90 ${p90(times).toFixed(1)} ms) over ${times.length} changes; ` +
+        `engine render median ${median(engine).toFixed(1)} ms`,
+    );
+  }
+} finally {
+  await browser.close();
+  serve.stop();
+}
