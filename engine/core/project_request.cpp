@@ -1,0 +1,58 @@
+#include "engine/core/project_request.h"
+
+#include "engine/core/failure.h"
+#include "engine/core/project_archive.h"
+#include "engine/core/project_board.h"
+#include "engine/core/project_measured.h"
+#include "engine/core/project_simulation.h"
+#include "engine/schema/normalize.h"
+#include "engine/text/base64.h"
+
+namespace tsy {
+
+using nlohmann::json;
+
+std::optional<std::span<const std::uint8_t>> payloadBytes(const json& payload, const char* key,
+                                                          std::vector<std::uint8_t>& decoded) {
+  if (!payload.is_object()) return std::nullopt;
+  const auto it = payload.find(key);
+  if (it == payload.end()) return std::nullopt;
+  if (it->is_binary()) return std::span<const std::uint8_t>(it->get_binary());
+  if (!it->is_string()) return std::nullopt;
+  auto text = decodeBase64(it->get_ref<const std::string&>());
+  if (!text) return std::nullopt;
+  decoded = std::move(*text);
+  return std::span<const std::uint8_t>(decoded);
+}
+
+EngineOutput packProjectAnswer(SimulationEngine& engine, const json& payload) {
+  EngineOutput out;
+  out.buffers.push_back(packSimulationProject(engine, payload.value("state", json::object())));
+  out.result = {{"$buffer", 0}};
+  return out;
+}
+
+EngineOutput openProjectAnswer(SimulationEngine& engine, const json& payload) {
+  std::vector<std::uint8_t> decoded;
+  const std::optional<std::span<const std::uint8_t>> bytes = payloadBytes(payload, "bytes", decoded);
+  if (!bytes) throw Failure(kNotAProject);
+  // The measured and board tracks import their sources; until they can, their projects are
+  // checked and then answered as pending.
+  const auto pending = [](ProjectTrack track) {
+    return Failure(fillTemplate("这项功能尚未实现：{0}", {"open " + std::string(trackName(track))}));
+  };
+  switch (detectProjectTrack(*bytes)) {
+    case ProjectTrack::Measurement:
+      readMeasuredProject(*bytes);
+      throw pending(ProjectTrack::Measurement);
+    case ProjectTrack::Plan:
+      readBoardProject(*bytes);
+      throw pending(ProjectTrack::Plan);
+    case ProjectTrack::Simulation:
+      break;
+  }
+  json result = {{"track", "simulation"}, {"opened", toJson(openSimulationProject(engine, *bytes))}};
+  return {std::move(result), {}};
+}
+
+}  // namespace tsy

@@ -1,0 +1,27 @@
+// The `pack` and `open` requests: payloads in, answers out, for the dispatcher.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/simulation_engine.h"
+
+namespace tsy {
+
+// The bytes of a payload field: a JSON binary value (the channel's form), read in place, or
+// Base64 text (the command line's form), decoded into `decoded`; nothing otherwise.
+std::optional<std::span<const std::uint8_t>> payloadBytes(const nlohmann::json& payload, const char* key,
+                                                          std::vector<std::uint8_t>& decoded);
+
+// `pack` {state}: the archive, handed over as buffer 0.
+EngineOutput packProjectAnswer(SimulationEngine& engine, const nlohmann::json& payload);
+
+// `open` {bytes, known}: the track's answer. Measured and board projects are checked in full,
+// then answered with the pending failure until their tracks can import the sources.
+EngineOutput openProjectAnswer(SimulationEngine& engine, const nlohmann::json& payload);
+
+}  // namespace tsy
