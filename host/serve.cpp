@@ -2,6 +2,8 @@
 // per-launch token. Needs no display; each page load's session gets its own engine thread.
 #include <glib-unix.h>
 #include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <csignal>
 #include <cstdio>
@@ -109,8 +111,17 @@ void refuseAndClose(SoupServerMessage* message, int status, const std::string& e
 }
 
 // Before the body is read: strangers and oversized or unsized bodies are refused unread.
+// Answers go out as header and body writes; without this the last segment of a render answer
+// can wait for the peer's delayed acknowledgement (tens of milliseconds per request).
+void sendWithoutDelay(SoupServerMessage* message) {
+  if (GSocket* socket = soup_server_message_get_socket(message)) {
+    g_socket_set_option(socket, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
+  }
+}
+
 void onEarly(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
   const auto& server = *static_cast<const Server*>(data);
+  sendWithoutDelay(message);
   SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
   const SoupEncoding encoding = soup_message_headers_get_encoding(headers);
   const goffset length =
