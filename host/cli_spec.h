@@ -1,0 +1,39 @@
+// Command-line flags shared by the commands that take a figure spec (export, pack): the
+// module id, --seed, --param, --style, --purpose, --lang, --view and --spec, and the careful
+// file writing of their outputs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/cli.h"
+
+namespace tsy::cli {
+
+// The spec flags seen so far; the --spec file is the base and each flag given overrides it.
+class SpecFlags {
+ public:
+  enum class Take { Taken, NotMine, Bad };
+
+  // Takes args[i] (and its value, moving i past it) when it is a spec flag or the module id;
+  // Bad with `problem` set when its value is malformed.
+  Take take(const Args& args, std::size_t& i, std::string& problem);
+
+  // The spec input; fails (Failure) when the --spec file cannot be read or is no JSON record.
+  nlohmann::json spec() const;
+
+ private:
+  nlohmann::json flags_ = nlohmann::json::object();
+  nlohmann::json params_ = nlohmann::json::object();
+  nlohmann::json style_ = nlohmann::json::object();
+  std::string specSource_;
+};
+
+// Writes a file: created new, or with `force` replaced in one step. Fails with "写文件失败：{path}".
+void writeOutputFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, bool force);
+
+}  // namespace tsy::cli
