@@ -1,7 +1,8 @@
 // The simulation track's export tab: the current figure, the purpose, scale and resolution,
 // the list of files the bundle will hold, and the receipt of the last export.
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useApp } from '../app/AppContext';
+import { useImageCanvas } from '../preview/PreviewStage';
 import { exportSimulation, exportSize, kilobytes, type Receipt } from '../flows/exportFlow';
 import type { ExportOptions } from '../state/SimulationStore';
 import { useStore } from '../state/useStore';
@@ -21,15 +22,7 @@ const BLOT_STYLE_MODULES = new Set(['wb', 'wb-membrane']);
 function StillPreview() {
   const { preview, translator: t } = useApp();
   const { image } = useStore(preview);
-  const canvas = useRef<HTMLCanvasElement>(null);
-  useEffect(() => {
-    const target = canvas.current;
-    if (!target || !image) return;
-    target.width = image.width;
-    target.height = image.height;
-    const pixels = new Uint8ClampedArray(image.rgba.buffer as ArrayBuffer, image.rgba.byteOffset, image.width * image.height * 4);
-    target.getContext('2d')?.putImageData(new ImageData(pixels, image.width, image.height), 0, 0);
-  }, [image]);
+  const canvas = useImageCanvas(image);
   return <canvas ref={canvas} className="export-preview" role="img" aria-label={t.t('导出预览')} hidden={!image} />;
 }
 
