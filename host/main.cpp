@@ -29,6 +29,9 @@ constexpr const char* kUsage =
     "                         write the export bundle (PNG, CSV, XLSX, SVG, manifest) into DIR;\n"
     "                         --spec takes a whole figure spec as JSON, the flags override it;\n"
     "                         existing files are kept unless --force\n"
+    "  verify [--known FINGERPRINT]... [--json] FILE...\n"
+    "                         check exported files: the origin each states, its check code, the\n"
+    "                         manifest hashes; prints one verdict per file and the conclusion\n"
     "\n"
     "Options:\n"
     "  --version              print the version and exit\n"
@@ -45,6 +48,7 @@ constexpr Subcommand kSubcommands[] = {
     {"render", &tsy::cli::runRender},
     {"export", &tsy::cli::runExport},
     {"serve", &tsy::cli::runServe},
+    {"verify", &tsy::cli::runVerify},
 };
 
 }  // namespace

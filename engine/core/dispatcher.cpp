@@ -6,6 +6,7 @@
 #include "engine/core/figure_export.h"
 #include "engine/schema/normalize.h"
 #include "engine/text/base64.h"
+#include "verify/verify_request.h"
 
 namespace tsy {
 
@@ -15,7 +16,7 @@ namespace {
 
 // Kinds of the protocol whose serving engines arrive with later work.
 constexpr const char* kPendingKinds[] = {"pack",      "open",   "m-load", "m-render",      "m-export",
-                                         "m-robustness", "m-blueprint", "m-pack", "verify", "p-render", "p-export",
+                                         "m-robustness", "m-blueprint", "m-pack", "p-render", "p-export",
                                          "p-pack",  "m-image",   "m-lanes", "m-lanes-export"};
 
 json replaceBuffers(const json& value, const std::vector<std::vector<std::uint8_t>>& buffers) {
@@ -64,6 +65,7 @@ EngineOutput Dispatcher::serve(const EngineRequest& request) {
     return exportAnswer(
         exportFigure(sim_, p.value("spec", json::object()), exportOptionsFromJson(p.value("options", json::object()))));
   }
+  if (request.kind == "verify") return {serveVerify(p), {}};
   for (const char* kind : kPendingKinds) {
     if (request.kind == kind) throw Failure(fillTemplate("这项功能尚未实现：{0}", {request.kind}));
   }

@@ -1,0 +1,30 @@
+# tessaly verify on a bundle written by tessaly export: intact, then with one table edited;
+# usage errors exit 2, findings never change the exit code.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${TESSALY} export stats --seed ST-2026-0001 --out ${OUT}/bundle RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "export failed: ${rc} ${err}")
+endif()
+file(GLOB files ${OUT}/bundle/*)
+
+execute_process(COMMAND ${TESSALY} verify ${files} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\n结论\n  ! 7 个文件是模拟数据，不能当作实验结果使用\n  ✓ 提供的文件与导出清单一致\n$")
+  message(FATAL_ERROR "intact bundle: ${rc}\n${out}${err}")
+endif()
+if(NOT out MATCHES "  ✓ 校验码与文件内的模块、算法版本、种子、参数哈希、数值哈希相符\n")
+  message(FATAL_ERROR "the PNG's check code line is missing:\n${out}")
+endif()
+
+file(GLOB csv ${OUT}/bundle/*_data.csv)
+file(APPEND ${csv} "9,9,simulated\r\n")
+execute_process(COMMAND ${TESSALY} verify ${files} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "_data.csv\n[^\n]*\n[^\n]*\n[^\n]*\n  ✕ 与清单「[^」]+」里记录的哈希不一致：导出后被改过\n")
+  message(FATAL_ERROR "edited table: ${rc}\n${out}")
+endif()
+
+foreach(bad "" "${OUT}/bundle/missing.png" "${OUT}/bundle" "--frobnicate")
+  execute_process(COMMAND ${TESSALY} verify ${bad} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 2 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "'${bad}' should be refused with exit code 2: ${rc}\n${out}${err}")
+  endif()
+endforeach()

@@ -1,0 +1,34 @@
+// The sniffer's per-format readers, in the order the sniffer tries them. Each returns nothing
+// when its test does not recognise the file, and throws Failure when a recognised file's
+// structure is damaged.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "verify/instrument_sniffer.h"
+
+namespace tsy::instrument_formats {
+
+// Bytes read as text without copying.
+inline std::string_view asText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Sets origin and sentinel flag: simulated when the sentinel test or the statement test holds.
+void settle(InstrumentFormat& format, bool sentinel, bool statement);
+
+std::optional<InstrumentFormat> sniffAbif(std::span<const std::uint8_t> bytes);
+std::optional<InstrumentFormat> sniffFcs(std::span<const std::uint8_t> bytes);
+std::optional<InstrumentFormat> sniffTiff(std::span<const std::uint8_t> bytes);
+std::optional<InstrumentFormat> sniffNifti(std::span<const std::uint8_t> bytes);
+std::optional<InstrumentFormat> sniffRdml(const ZipContents& entries);
+// `head` is the first 8192 bytes as text, byte-order mark removed.
+std::optional<InstrumentFormat> sniffMzml(std::span<const std::uint8_t> bytes, std::string_view head);
+std::optional<InstrumentFormat> sniffAtf(std::span<const std::uint8_t> bytes, std::string_view head);
+std::optional<InstrumentFormat> sniffItc(std::string_view name, std::string_view head);
+std::optional<InstrumentFormat> sniffKeyedText(std::string_view name, std::string_view head);
+
+}  // namespace tsy::instrument_formats
