@@ -21,8 +21,6 @@ namespace tsy {
 inline constexpr std::string_view kProjectEntry = "project.json";
 inline constexpr std::string_view kTrackFormat = "tsyproj/1";     // simulation and measured projects
 inline constexpr std::string_view kBoardFormat = "tsy-project/1";  // boards
-inline constexpr std::string_view kProjectMime = "application/zip";
-inline constexpr std::string_view kProjectExtension = ".tsyproj";
 
 // Size limits of the entries an opener reads.
 inline constexpr std::uint64_t kProjectJsonLimit = 4ull << 20;
