@@ -15,6 +15,8 @@ int runRender(const Args& args);   // tessaly render MODULE --seed CODE ... -o F
 int runExport(const Args& args);   // tessaly export MODULE --seed CODE ... --out DIR
 int runDesktop(const Args& args);  // tessaly [--smoke-test OUT.png]: the window
 int runServe(const Args& args);    // tessaly serve [--port N]
+int runPack(const Args& args);     // tessaly pack MODULE --seed CODE ... -o FILE.tsyproj
+int runOpen(const Args& args);     // tessaly open FILE: 0 when readable, 1 when refused
 int runVerify(const Args& args);   // tessaly verify FILE...: 0 whatever it finds, 2 bad usage
 
 }  // namespace tsy::cli

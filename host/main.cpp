@@ -29,6 +29,12 @@ constexpr const char* kUsage =
     "                         write the export bundle (PNG, CSV, XLSX, SVG, manifest) into DIR;\n"
     "                         --spec takes a whole figure spec as JSON, the flags override it;\n"
     "                         existing files are kept unless --force\n"
+    "  pack MODULE --seed CODE [--param key=value]... [--style key=value]... [--purpose ID]\n"
+    "       [--lang zh|en] [--scale N] [--dpi N] [--name NAME] [--spec FILE|-] [--force]\n"
+    "       -o FILE.tsyproj\n"
+    "                         write the figure's project file (its settings and numeric layers)\n"
+    "  open FILE.tsyproj      print a project file's track, name and integrity checks; exit 1\n"
+    "                         with the reason when it cannot be opened\n"
     "  verify [--known FINGERPRINT]... [--json] FILE...\n"
     "                         check exported files: the origin each states, its check code, the\n"
     "                         manifest hashes; prints one verdict per file and the conclusion\n"
@@ -48,6 +54,8 @@ constexpr Subcommand kSubcommands[] = {
     {"render", &tsy::cli::runRender},
     {"export", &tsy::cli::runExport},
     {"serve", &tsy::cli::runServe},
+    {"pack", &tsy::cli::runPack},
+    {"open", &tsy::cli::runOpen},
     {"verify", &tsy::cli::runVerify},
 };
 

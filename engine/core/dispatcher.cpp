@@ -4,6 +4,7 @@
 
 #include "engine/core/failure.h"
 #include "engine/core/figure_export.h"
+#include "engine/core/project_request.h"
 #include "engine/schema/normalize.h"
 #include "engine/text/base64.h"
 #include "verify/verify_request.h"
@@ -15,7 +16,7 @@ using nlohmann::json;
 namespace {
 
 // Kinds of the protocol whose serving engines arrive with later work.
-constexpr const char* kPendingKinds[] = {"pack",      "open",   "m-load", "m-render",      "m-export",
+constexpr const char* kPendingKinds[] = {"m-load", "m-render", "m-export",
                                          "m-robustness", "m-blueprint", "m-pack", "p-render", "p-export",
                                          "p-pack",  "m-image",   "m-lanes", "m-lanes-export"};
 
@@ -66,6 +67,8 @@ EngineOutput Dispatcher::serve(const EngineRequest& request) {
         exportFigure(sim_, p.value("spec", json::object()), exportOptionsFromJson(p.value("options", json::object()))));
   }
   if (request.kind == "verify") return {serveVerify(p), {}};
+  if (request.kind == "pack") return packProjectAnswer(sim_, p);
+  if (request.kind == "open") return openProjectAnswer(sim_, p);
   for (const char* kind : kPendingKinds) {
     if (request.kind == kind) throw Failure(fillTemplate("这项功能尚未实现：{0}", {request.kind}));
   }
