@@ -1,6 +1,8 @@
-// The export of foundation at scale 3 and 300 dpi: the whole bundle from a cold engine, with
-// the mean milliseconds of each timed part as counters (target: the whole process within
-// 0.25 s; time `tessaly export foundation --scale 3 --dpi 300` with /usr/bin/time -v too).
+// Exports at scale 3 and 300 dpi: the whole bundle from a cold engine, with the mean
+// milliseconds of each timed part as counters. The statistical chart's export has a target
+// for the whole process (0.25 s, 60 MiB): time `tessaly export stats --seed ST-2026-0001
+// --scale 3 --dpi 300 --out DIR` with /usr/bin/time -v as well; foundation, whose bundle
+// holds two full-field images in PNG and SVG, shows what image-heavy exports cost.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -12,8 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-void BM_ExportFoundation(benchmark::State& state) {
-  const json spec = {{"moduleId", "foundation"}, {"seedCode", "FD-2026-0001"}};
+void exportBundle(benchmark::State& state, const json& spec) {
   tsy::ExportOptions options;
   options.scale = static_cast<int>(state.range(0));
   options.dpi = 300;
@@ -32,12 +33,19 @@ void BM_ExportFoundation(benchmark::State& state) {
   state.counters["bundle MiB"] = bytes / (1 << 20);
   state.SetLabel(options.includeCleanAndAnnotated ? "with clean and annotated views" : "main figure");
 }
+
+void BM_ExportFoundation(benchmark::State& state) {
+  exportBundle(state, {{"moduleId", "foundation"}, {"seedCode", "FD-2026-0001"}});
+}
 BENCHMARK(BM_ExportFoundation)
     ->Args({3, 0})
     ->Args({1, 0})
     ->Args({3, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_ExportStats(benchmark::State& state) { exportBundle(state, {{"moduleId", "stats"}, {"seedCode", "ST-2026-0001"}}); }
+BENCHMARK(BM_ExportStats)->Args({3, 0})->Args({3, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The drawing alone at scale 3, without and with the SVG recording, to show what SVG costs.
 void BM_ComposeFoundation(benchmark::State& state) {

@@ -2,6 +2,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/core/app_info.h"
 #include "engine/core/failure.h"
@@ -34,10 +39,12 @@ std::string datasetKey(const ResolvedSpec& r, const std::string& paramsHashHex) 
 
 bool english(const ResolvedSpec& r) { return r.spec.text.lang == Language::En; }
 
-FrameInput frameInput(const ResolvedSpec& r, const GeneratedSet& g, const RenderResult& rendered, double scale) {
+// The panels are moved in: they hold the images, the largest data of a figure.
+FrameInput frameInput(const ResolvedSpec& r, const GeneratedSet& g, std::vector<Panel> panels,
+                      const std::optional<PanelLayout>& layout, double scale) {
   FrameInput in;
-  in.panels = rendered.panels;
-  in.layout = rendered.layout;
+  in.panels = std::move(panels);
+  in.layout = layout;
   in.scale = scale;
   in.origin = FrameOrigin::Simulated;
   in.info.lang = r.spec.text.lang;
@@ -61,7 +68,23 @@ Tile boardTile(std::string label, const char* titleZh, const char* titleEn, cons
   return tile;
 }
 
+// Every preview frame allocates a few pixel buffers of megabytes (float images, surfaces,
+// the RGBA answer). glibc hands blocks that large back to the kernel when they are freed
+// and maps them afresh for the next frame; the page faults of that round trip cost more
+// than the drawing itself. Keep freed blocks below 32 MiB in the heap for reuse instead.
+void keepPixelBuffersInHeap() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  });
+#endif
+}
+
 }  // namespace
+
+SimulationEngine::SimulationEngine() { keepPixelBuffersInHeap(); }
 
 std::shared_ptr<const Dataset> SimulationEngine::baselineData(const ResolvedSpec& r) {
   if (!r.spec.baseline) return nullptr;
@@ -122,10 +145,10 @@ ComposedResult SimulationEngine::compose(const ResolvedSpec& r, const GeneratedS
   const ModuleDefinition& module = r.definition();
   TextLabeller text = labeller(r);
   RenderContext context{scale, text};
-  const RenderResult rendered = module.render(*g.data, r.spec.style, context);
+  RenderResult rendered = module.render(*g.data, r.spec.style, context);
 
   TextMap renames = text.renames();
-  RelabelledRender annotated = relabel(rendered, text.labels(), r.spec.text, renames);
+  RelabelledRender annotated = relabel(std::move(rendered), text.labels(), r.spec.text, renames);
   ComposedResult out;
   out.tables = relabelTables(g.tables, renames);
   out.notes = annotated.rendered.notes;
@@ -139,10 +162,10 @@ ComposedResult SimulationEngine::compose(const ResolvedSpec& r, const GeneratedS
 
   const bool en = english(r);
   if (mode == "optimized") {
-    FrameInput input = frameInput(r, g, annotated.rendered, scale);
+    out.panelCount = static_cast<int>(annotated.rendered.panels.size());
+    FrameInput input = frameInput(r, g, std::move(annotated.rendered.panels), annotated.rendered.layout, scale);
     input.svg = svg;
     out.figure = frame(input);
-    out.panelCount = static_cast<int>(annotated.rendered.panels.size());
     out.handles = handles(annotated.rendered, out.figure.panelRects, scale);
   } else {
     TextSettings cleanSettings = r.spec.text;
@@ -152,13 +175,14 @@ ComposedResult SimulationEngine::compose(const ResolvedSpec& r, const GeneratedS
       RenderContext cleanContext{scale, cleanText};
       return module.render(*g.data, style, cleanContext);
     };
-    const RenderResult clean = cleanRender(r.spec.moduleId, renderStyled, r.spec.style, cleanSettings);
+    RenderResult clean = cleanRender(r.spec.moduleId, renderStyled, r.spec.style, cleanSettings);
     if (mode == "clean") {
-      FrameInput input = frameInput(r, g, clean, scale);
+      out.panelCount = static_cast<int>(clean.panels.size());
+      FrameInput input = frameInput(r, g, std::move(clean.panels), clean.layout, scale);
       input.svg = svg;
       out.figure = frame(input);
-      out.panelCount = static_cast<int>(clean.panels.size());
     } else {
+      out.panelCount = static_cast<int>(clean.panels.size() + annotated.rendered.panels.size());
       BoardInput b;
       b.columns = 1;
       b.scale = scale;
@@ -166,11 +190,13 @@ ComposedResult SimulationEngine::compose(const ResolvedSpec& r, const GeneratedS
       b.tag = r.spec.tag;
       b.svg = svg;
       b.tiles.push_back(boardTile("A", "干净无标注图像", "Clean Unannotated Image", "干净无标注图像",
-                                  "Clean unannotated image", frameInput(r, g, clean, scale), en));
+                                  "Clean unannotated image",
+                                  frameInput(r, g, std::move(clean.panels), clean.layout, scale), en));
       b.tiles.push_back(boardTile("B", "带标注分析版本", "Annotated Analysis Version", "带标注分析版本",
-                                  "Annotated analysis version", frameInput(r, g, annotated.rendered, scale), en));
+                                  "Annotated analysis version",
+                                  frameInput(r, g, std::move(annotated.rendered.panels), annotated.rendered.layout, scale),
+                                  en));
       out.figure = board(b);
-      out.panelCount = static_cast<int>(clean.panels.size() + annotated.rendered.panels.size());
       out.handles = handles(annotated.rendered, tilePanelRects(out.figure, "B"), scale);
     }
   }

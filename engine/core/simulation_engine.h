@@ -58,6 +58,8 @@ struct NumericOutput {
 
 class SimulationEngine {
  public:
+  SimulationEngine();
+
   ResolvedSpec resolve(const nlohmann::json& specInput) const { return resolveSpec(specInput); }
 
   // The dataset of the spec's baseline (cached by its own key), or nullptr.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/random/dmath.h"
 #include "engine/text/number_text.h"
@@ -56,29 +57,51 @@ int toneIndex(double v) {
   return static_cast<int>(roundHalfUp(v * kToneSteps));
 }
 
-// Bilinear resampling of the field to outW x outH, as tone-table indices.
-std::vector<int> resampledIndices(const FoundationData& data, int outW, int outH) {
+// Where output pixel j of outSize samples the input: the two neighbours and the weight of
+// the second.
+struct Tap {
+  int near = 0;
+  int far = 0;
+  double weight = 0;
+};
+
+std::vector<Tap> taps(int inSize, int outSize) {
+  std::vector<Tap> out(static_cast<std::size_t>(outSize));
+  for (int j = 0; j < outSize; ++j) {
+    const double s = std::clamp((j + 0.5) * inSize / outSize - 0.5, 0.0, static_cast<double>(inSize - 1));
+    Tap& t = out[static_cast<std::size_t>(j)];
+    t.near = static_cast<int>(s);
+    t.far = std::min(t.near + 1, inSize - 1);
+    t.weight = s - t.near;
+  }
+  return out;
+}
+
+// Bilinear resampling of the field to outW x outH, as tone-table indices. The column taps
+// are worked out once, not once per row.
+std::vector<std::uint16_t> resampledIndices(const FoundationData& data, int outW, int outH) {
+  static_assert(kToneSteps <= 0xFFFF);
   const int w = data.width;
-  const int h = data.height;
-  auto source = [](int j, int inSize, int outSize) {
-    return std::clamp((j + 0.5) * inSize / outSize - 0.5, 0.0, static_cast<double>(inSize - 1));
-  };
-  std::vector<int> out(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH));
-  for (int i = 0; i < outH; ++i) {
-    const double sy = source(i, h, outH);
-    const int y0 = static_cast<int>(sy);
-    const int y1 = std::min(y0 + 1, h - 1);
-    const double fy = sy - y0;
-    for (int j = 0; j < outW; ++j) {
-      const double sx = source(j, w, outW);
-      const int x0 = static_cast<int>(sx);
-      const int x1 = std::min(x0 + 1, w - 1);
-      const double fx = sx - x0;
-      auto at = [&](int r, int c) { return static_cast<double>(data.field[static_cast<std::size_t>(r) * w + c]); };
+  const std::vector<Tap> columns = taps(w, outW);
+  const std::vector<Tap> rows = taps(data.height, outH);
+  std::vector<std::uint16_t> out(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH));
+  std::uint16_t* dst = out.data();
+  if (outW == w && outH == data.height) {
+    // Every tap has weight 0: the blend below gives each (finite) value back unchanged.
+    for (const float v : data.field) *dst++ = static_cast<std::uint16_t>(toneIndex(v));
+    return out;
+  }
+  for (const Tap& row : rows) {
+    const float* upper = data.field.data() + static_cast<std::size_t>(row.near) * w;
+    const float* lower = data.field.data() + static_cast<std::size_t>(row.far) * w;
+    const double fy = row.weight;
+    for (const Tap& column : columns) {
+      const double fx = column.weight;
       // Rows first, then between rows.
-      const double top = (1 - fx) * at(y0, x0) + fx * at(y0, x1);
-      const double bottom = (1 - fx) * at(y1, x0) + fx * at(y1, x1);
-      out[static_cast<std::size_t>(i) * outW + j] = toneIndex((1 - fy) * top + fy * bottom);
+      const double top = (1 - fx) * static_cast<double>(upper[column.near]) + fx * static_cast<double>(upper[column.far]);
+      const double bottom =
+          (1 - fx) * static_cast<double>(lower[column.near]) + fx * static_cast<double>(lower[column.far]);
+      *dst++ = static_cast<std::uint16_t>(toneIndex((1 - fy) * top + fy * bottom));
     }
   }
   return out;
@@ -148,7 +171,7 @@ RenderResult render(const FoundationData& data, const json& style, RenderContext
   const ToneTables tables = toneTables(style.value("gamma", 1.0), invert, style.value("palette", "fire"));
   const int outW = std::max(1, static_cast<int>(roundHalfUp(data.width * context.scale)));
   const int outH = std::max(1, static_cast<int>(roundHalfUp(data.height * context.scale)));
-  const std::vector<int> indices = resampledIndices(data, outW, outH);
+  const std::vector<std::uint16_t> indices = resampledIndices(data, outW, outH);
   const Readout r = readout(data, context.text);
 
   FloatImage grey(indices.size() * 3);

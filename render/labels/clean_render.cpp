@@ -237,7 +237,7 @@ RenderResult cleanRender(std::string_view moduleId, const StyledRender& render, 
   cleanSettings.relabel = settings.relabel;
   cleanSettings.hidden = settings.hidden;
   TextMap renames;
-  return relabel(reduced, {}, cleanSettings, renames).rendered;
+  return relabel(std::move(reduced), {}, cleanSettings, renames).rendered;
 }
 
 }  // namespace tsy

@@ -209,7 +209,7 @@ Panel editRasterPanel(RasterPanel raster, const LabelEdits& edits, const std::ve
 
 }  // namespace
 
-RelabelledRender relabel(const RenderResult& result, std::vector<LabelRecord> labels, const TextSettings& settings,
+RelabelledRender relabel(RenderResult result, std::vector<LabelRecord> labels, const TextSettings& settings,
                          TextMap& renames) {
   LabelCollector collector(labels, settings, renames);
   collectLabels(result, collector);
@@ -217,12 +217,12 @@ RelabelledRender relabel(const RenderResult& result, std::vector<LabelRecord> la
     if (!isBlank(value)) renames.add(key, value);
   }
   if (settings.relabel.empty() && settings.hidden.empty() && settings.added.empty()) {
-    return {result, std::move(labels)};
+    return {std::move(result), std::move(labels)};
   }
 
   const LabelEdits edits(settings, labels);
-  RenderResult out = result;
   const bool stacked = std::holds_alternative<StackLayout>(effectiveLayout(result));
+  RenderResult out = std::move(result);
   if (out.layout) {
     if (auto* stack = std::get_if<StackLayout>(&*out.layout)) editStack(*stack, edits);
   }

@@ -19,8 +19,10 @@ struct RelabelledRender {
 };
 
 // Completes the label list from the rendering's texts, adds to renames every rename it
-// learns and applies the settings' renames, hidden labels and added labels.
-RelabelledRender relabel(const RenderResult& result, std::vector<LabelRecord> labels,
+// learns and applies the settings' renames, hidden labels and added labels. The rendering
+// is taken by value: pass it with std::move when it is not needed afterwards (its images
+// are large).
+RelabelledRender relabel(RenderResult result, std::vector<LabelRecord> labels,
                          const TextSettings& settings, TextMap& renames);
 
 // Replaces every string cell whose whole value is a renamed text.

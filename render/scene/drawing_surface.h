@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,11 @@ class DrawingSurface {
   // A fresh transparent surface of the same back end, w x h pixels, not mirrored or recorded
   // (a canvas element created for scratch work).
   virtual std::unique_ptr<DrawingSurface> createScratch(int w, int h) = 0;
+
+  // A scratch surface holding a float RGB image (3 values per pixel, exactly w x h pixels):
+  // createScratch followed by putImageData of the image's bytes at 0, 0. A back end may
+  // fill its own pixels from the floats in one pass instead.
+  virtual std::unique_ptr<DrawingSurface> createImageScratch(std::span<const float> rgb, int w, int h);
 };
 
 }  // namespace tsy

@@ -1,6 +1,8 @@
 // Float RGB raster data (3 values per pixel, nominal range 0-1) and its one conversion to bytes.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,13 +16,19 @@ namespace tsy {
 using FloatImage = std::vector<float>;
 
 // One channel as a byte: values in (0, 1) become round(v * 255) with ties up, 1 and above
-// 255, and 0, negatives and not-a-number 0. Inline: figures convert millions of channels.
+// 255, and 0, negatives and not-a-number 0. Inline and without branches: figures convert
+// millions of channels, and loops over it vectorise.
 inline std::uint8_t floatChannelByte(float v) {
-  if (!(v > 0)) return 0;  // also not-a-number
-  if (v >= 1) return 255;
+  // The clamp works on the bit pattern, where positive floats order like integers and
+  // negative ones (sign bit set) lie below zero: integer selects vectorise where float
+  // comparisons, which may trap on not-a-number, do not.
+  std::int32_t bits = std::bit_cast<std::int32_t>(v);
+  const std::int32_t number = -static_cast<std::int32_t>(bits <= 0x7F800000);  // all ones unless not-a-number
+  bits = std::max(bits & number, 0);    // negatives, zeros and not-a-number to 0
+  bits = std::min(bits, 0x3F800000);    // 1 and above, infinity included, to 1
   // A float times 255 is exact in a double, and so is adding 0.5 below 2^21: truncating the
   // sum is exactly roundHalfUp here, without its general-case branches.
-  return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(v) * 255.0 + 0.5));
+  return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(std::bit_cast<float>(bits)) * 255.0 + 0.5));
 }
 
 // True when rgb holds exactly width * height * 3 values (and neither size is negative).

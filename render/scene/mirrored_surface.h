@@ -64,6 +64,9 @@ class MirroredSurface final : public DrawingSurface {
   void drawImage(DrawingSurface& source, double x, double y, double w, double h) override;
 
   std::unique_ptr<DrawingSurface> createScratch(int w, int h) override { return surface_.createScratch(w, h); }
+  std::unique_ptr<DrawingSurface> createImageScratch(std::span<const float> rgb, int w, int h) override {
+    return surface_.createImageScratch(rgb, w, h);
+  }
 
  private:
   DrawingSurface& surface_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,12 @@ TEST(FloatImage, ChannelByteFollowsTheConversionRule) {
       {0.999f, 255}, // 254.745
       {0.998f, 254}, // 254.49
       {1e-30f, 0},   {-std::numeric_limits<float>::infinity(), 0},
+      // The clamp reads the bit pattern: not-a-number of either sign and with a payload,
+      // negative zero, the largest float below 1 and the largest float.
+      {-std::numeric_limits<float>::quiet_NaN(), 0}, {std::bit_cast<float>(0x7FC00001u), 0},
+      {std::bit_cast<float>(0x7F800001u), 0},        {-0.0f, 0},
+      {std::nextafter(1.0f, 0.0f), 255},             {std::numeric_limits<float>::max(), 255},
+      {std::numeric_limits<float>::denorm_min(), 0}, {0.5f / 255, 1},  // just above the first tie
   };
   for (const Case& c : cases) EXPECT_EQ(floatChannelByte(c.v), c.byte) << c.v;
 }

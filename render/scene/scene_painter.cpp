@@ -106,8 +106,7 @@ void paintPath(DrawingSurface& s, const PathPrimitive& p) {
 void paintImage(DrawingSurface& s, const ImagePrimitive& p) {
   if (!allFinite({p.x, p.y, p.w, p.h})) return;
   if (p.width <= 0 || p.height <= 0 || !matchesPixelCount(p.rgb, p.width, p.height)) return;
-  std::unique_ptr<DrawingSurface> scratch = s.createScratch(p.width, p.height);
-  scratch->putImageData(toRgbaImage(p.rgb, p.width, p.height), 0, 0);
+  std::unique_ptr<DrawingSurface> scratch = s.createImageScratch(p.rgb, p.width, p.height);
   s.setImageSmoothingEnabled(p.smooth);
   s.drawImage(*scratch, p.x, p.y, p.w, p.h);
   s.setImageSmoothingEnabled(true);

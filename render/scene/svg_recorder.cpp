@@ -286,7 +286,10 @@ void SvgRecorder::putImageData(const RgbaImage& image, int x, int y) {
 }
 
 std::string SvgRecorder::imageHref(const RgbaImage& image) const {
-  return "href=\"data:image/png;base64," + base64(encodePng_(image)) + "\"";
+  std::string href = "href=\"data:image/png;base64,";
+  href += base64(encodePng_(image));
+  href += '"';
+  return href;
 }
 
 void SvgRecorder::drawImage(DrawingSurface& source, double x, double y, double w, double h) {
@@ -296,7 +299,10 @@ void SvgRecorder::drawImage(DrawingSurface& source, double x, double y, double w
   std::string element = "<image x=\"" + svgNumber(x) + "\" y=\"" + svgNumber(y) + "\" width=\"" + svgNumber(w) +
                         "\" height=\"" + svgNumber(h) + "\" preserveAspectRatio=\"none\"";
   if (!state_.smoothing) element += " image-rendering=\"pixelated\"";
-  element += " " + imageHref(pixels) + transformAttribute() + "/>";
+  element += ' ';
+  element += imageHref(pixels);
+  element += transformAttribute();
+  element += "/>";
   elements_.push_back(std::move(element));
 }
 
@@ -313,20 +319,22 @@ std::string svgDataAttributeName(std::string_view key) {
 }
 
 std::string SvgRecorder::finish(DrawingSurface& surface, double width, double height, const SvgMeta& meta) const {
-  std::vector<std::string> elements = elements_;
-  for (const Placeholder& p : placeholders_) {
+  // Placeholders become images of the finished pixels; everything else is written as
+  // recorded, without copying the (possibly image-sized) elements first.
+  std::vector<std::string> filled(placeholders_.size());
+  for (std::size_t i = 0; i < placeholders_.size(); ++i) {
+    const Placeholder& p = placeholders_[i];
     if (p.width <= 0 || p.height <= 0) continue;
     RgbaImage pixels = surface.getImageData(p.x, p.y, p.width, p.height);
-    elements[p.element] = "<image x=\"" + std::to_string(p.x) + "\" y=\"" + std::to_string(p.y) + "\" width=\"" +
-                          std::to_string(p.width) + "\" height=\"" + std::to_string(p.height) +
-                          "\" image-rendering=\"pixelated\" " + imageHref(pixels) + "/>";
+    filled[i] = "<image x=\"" + std::to_string(p.x) + "\" y=\"" + std::to_string(p.y) + "\" width=\"" +
+                std::to_string(p.width) + "\" height=\"" + std::to_string(p.height) + "\" image-rendering=\"pixelated\" ";
+    filled[i] += imageHref(pixels);
+    filled[i] += "/>";
   }
   // Groups still open (a clip outside any save, or saves never restored) close at the end
   // so the document stays well-formed.
   int open = state_.openGroups;
   for (const State& s : saved_) open += s.openGroups;
-  for (int i = 0; i < open; ++i) elements.push_back("</g>");
-
   // Two keys may sanitise to one attribute name; the first keeps it, as XML forbids repeats.
   std::string data;
   std::set<std::string> names;
@@ -338,18 +346,27 @@ std::string SvgRecorder::finish(DrawingSurface& surface, double width, double he
 
   std::string w = svgNumber(width);
   std::string h = svgNumber(height);
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::size_t size = 512 + defs_.size() + data.size() + meta.title.size() + meta.description.size();
+  for (const std::string& e : elements_) size += e.size() + 1;
+  for (const std::string& e : filled) size += e.size() + 1;
+  std::string out;
+  out.reserve(size + 5 * static_cast<std::size_t>(open));
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" xml:space=\"preserve\" width=\"" + w + "\" height=\"" + h +
          "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
   out += "<title>" + escapeXml(meta.title) + "</title>\n";
   out += "<desc>" + escapeXml(meta.description) + "</desc>\n";
   out += "<metadata><tsy xmlns=\"" + std::string(kSvgProvenanceNamespace) + "\"" + data + "/></metadata>\n";
   if (!defs_.empty()) out += "<defs>" + defs_ + "</defs>\n";
-  for (const std::string& e : elements) {
-    if (e.empty()) continue;
-    out += e;
+  std::size_t next = 0;  // placeholders lie in element order
+  for (std::size_t i = 0; i < elements_.size(); ++i) {
+    const std::string* e = &elements_[i];
+    if (next < placeholders_.size() && placeholders_[next].element == i) e = &filled[next++];
+    if (e->empty()) continue;
+    out += *e;
     out += '\n';
   }
+  for (int i = 0; i < open; ++i) out += "</g>\n";
   out += "</svg>\n";
   return out;
 }

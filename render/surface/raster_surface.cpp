@@ -7,6 +7,7 @@
 #include "engine/core/failure.h"
 #include "engine/text/number_text.h"
 #include "render/scene/colour.h"
+#include "render/surface/pixel_transfer.h"
 
 namespace tsy {
 namespace {
@@ -86,30 +87,10 @@ void checkImageSide(long long side, const char* what) {
 inline std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) {
   return static_cast<std::uint8_t>((c * a + 127) / 255);
 }
-inline std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
-  if (a == 0) return 0;
-  return static_cast<std::uint8_t>(std::min(255, (c * 255 + a / 2) / a));
-}
-
 std::uint32_t packPixel(const std::uint8_t* rgba) {
   const std::uint8_t a = rgba[3];
   return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(premultiply(rgba[0], a)) << 16 |
          static_cast<std::uint32_t>(premultiply(rgba[1], a)) << 8 | premultiply(rgba[2], a);
-}
-
-void unpackPixel(std::uint32_t px, std::uint8_t* rgba) {
-  const auto a = static_cast<std::uint8_t>(px >> 24);
-  if (a == 255) {  // figures are mostly opaque: no division needed
-    rgba[0] = static_cast<std::uint8_t>(px >> 16);
-    rgba[1] = static_cast<std::uint8_t>(px >> 8);
-    rgba[2] = static_cast<std::uint8_t>(px);
-    rgba[3] = 255;
-    return;
-  }
-  rgba[0] = unpremultiply(static_cast<std::uint8_t>(px >> 16), a);
-  rgba[1] = unpremultiply(static_cast<std::uint8_t>(px >> 8), a);
-  rgba[2] = unpremultiply(static_cast<std::uint8_t>(px), a);
-  rgba[3] = a;
 }
 
 // A Cairo image surface holding an RGBA image (for drawImage from a foreign surface).
@@ -171,6 +152,23 @@ std::unique_ptr<DrawingSurface> RasterSurface::createScratch(int w, int h) {
   return std::make_unique<RasterSurface>(w, h);
 }
 
+std::unique_ptr<DrawingSurface> RasterSurface::createImageScratch(std::span<const float> rgb, int w, int h) {
+  if (w < 0 || h < 0 || rgb.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3) {
+    throw InternalFault("toRgbaImage: value count does not match the image size");
+  }
+  auto scratch = std::make_unique<RasterSurface>(w, h);
+  if (w == 0 || h == 0) return scratch;
+  cairo_surface_flush(scratch->surface_);
+  unsigned char* data = cairo_image_surface_get_data(scratch->surface_);
+  const int stride = cairo_image_surface_get_stride(scratch->surface_);
+  for (int y = 0; y < h; ++y) {
+    floatRgbToArgbRow(rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3,
+                      reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), w);
+  }
+  cairo_surface_mark_dirty(scratch->surface_);
+  return scratch;
+}
+
 cairo_surface_t* RasterSurface::cairoSurface() {
   cairo_surface_flush(surface_);
   return surface_;
@@ -203,18 +201,7 @@ void RasterSurface::setLineWidth(double width) {
   if (finite(width) && width > 0) state_.lineWidth = width;
 }
 
-std::shared_ptr<const ShapedFont> RasterSurface::fontFor(const std::string& text) {
-  const auto found = fonts_.find(text);
-  if (found != fonts_.end()) return found->second;
-  const auto parsed = parseCanvasFont(text);
-  if (!parsed) return nullptr;
-  auto font = shaper_.font(*parsed);
-  // Titles shrunk to fit can ask for many sizes; keep the cache small (fonts in use
-  // stay alive through the state that holds them).
-  if (fonts_.size() >= 256) fonts_.clear();
-  fonts_.emplace(text, font);
-  return font;
-}
+std::shared_ptr<const ShapedFont> RasterSurface::fontFor(const std::string& text) { return shaper_.font(text); }
 
 void RasterSurface::setFont(const std::string& font) {
   auto shaped = fontFor(font);
@@ -457,7 +444,8 @@ void RasterSurface::fillText(const std::string& text, double x, double y, std::o
   if (maxWidth && !(*maxWidth > 0)) return;
   const ShapedFont& font = currentFont();
   if (!(font.css().sizePx > 0) || text.empty()) return;
-  const TextLine line = shaper_.layout(font, text);
+  const auto shaped = shaper_.line(state_.font, text);
+  const TextLine& line = *shaped;
   double anchor = 0;
   const std::string& align = state_.align;
   if (align == "center") anchor = 0.5;
@@ -492,7 +480,8 @@ void RasterSurface::fillText(const std::string& text, double x, double y, std::o
 TextMetrics RasterSurface::measureText(const std::string& text) {
   const ShapedFont& font = currentFont();
   if (!(font.css().sizePx > 0) || text.empty()) return {};
-  const TextLine line = shaper_.layout(font, text);
+  const auto shaped = shaper_.line(state_.font, text);
+  const TextLine& line = *shaped;
   // Canvas reports the ink box from the chosen baseline: the alphabetic baseline lies
   // `shift` below it.
   const double shift = baselineShift(font);
@@ -563,7 +552,7 @@ RgbaImage RasterSurface::getImageData(int x, int y, int w, int h) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(py) * stride);
     std::uint8_t* dst = image.rgba.data() + (static_cast<std::size_t>(py - top) * static_cast<std::size_t>(wide) +
                                              static_cast<std::size_t>(r.x0 - left)) * 4;
-    for (int px = r.x0; px < r.x1; ++px, dst += 4) unpackPixel(row[px], dst);
+    argbToRgbaRow(row + r.x0, dst, r.x1 - r.x0);
   }
   return image;
 }

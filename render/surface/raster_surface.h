@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "render/scene/drawing_surface.h"
@@ -83,6 +82,8 @@ class RasterSurface final : public DrawingSurface {
   void drawImage(DrawingSurface& source, double x, double y, double w, double h) override;
 
   std::unique_ptr<DrawingSurface> createScratch(int w, int h) override;
+  // The floats go straight into Cairo's pixels, without an RGBA copy.
+  std::unique_ptr<DrawingSurface> createImageScratch(std::span<const float> rgb, int w, int h) override;
 
   // The font families Pango uses for the runs of text in the current font.
   std::vector<std::string> resolvedFontFamilies(const std::string& text);
@@ -125,10 +126,9 @@ class RasterSurface final : public DrawingSurface {
   int height_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
-  TextShaper shaper_;
+  TextShaper& shaper_ = TextShaper::forThisThread();
   State state_;
   std::vector<State> saved_;
-  std::unordered_map<std::string, std::shared_ptr<const ShapedFont>> fonts_;
   double dashAlpha_ = 1;  // coverage of a dash pattern finer than the pixel grid
 };
 

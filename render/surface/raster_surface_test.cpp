@@ -1,6 +1,7 @@
 #include "render/surface/raster_surface.h"
 
 #include "engine/core/failure.h"
+#include "render/scene/float_image.h"
 
 #include <cmath>
 #include <limits>
@@ -94,6 +95,50 @@ TEST(RasterSurface, PutAndGetImageDataRoundTrip) {
       EXPECT_EQ(back.rgba[2048 + i], 0) << "clear x=" << x;                   // no colour without alpha
     }
   }
+}
+
+TEST(RasterSurface, RowsMixingOpaqueAndTranslucentPixelsReadBackPerPixel) {
+  // Opaque rows take a fast path; one translucent pixel anywhere must send its row back
+  // through the division, and only that pixel may change.
+  RasterSurface s(37, 2);
+  RgbaImage img = s.createImageData(37, 2);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 37; ++x) {
+      std::uint8_t* p = img.rgba.data() + (static_cast<std::size_t>(y) * 37 + x) * 4;
+      p[0] = static_cast<std::uint8_t>(7 * x);
+      p[1] = static_cast<std::uint8_t>(200 - 3 * x);
+      p[2] = static_cast<std::uint8_t>(y * 90 + x);
+      p[3] = 255;
+    }
+  }
+  img.rgba[(37 + 30) * 4 + 3] = 51;  // row 1, pixel 30
+  s.putImageData(img, 0, 0);
+  const RgbaImage back = s.getImageData(0, 0, 37, 2);
+  for (std::size_t i = 0; i < back.rgba.size(); ++i) {
+    if (i / 4 == 37 + 30) continue;
+    EXPECT_EQ(back.rgba[i], img.rgba[i]) << "byte " << i;
+  }
+  // 210 premultiplied by 51 is 42; 42 * 255 / 51 gives 210 back.
+  EXPECT_EQ(pixel(s, 30, 1), (Px{210, 110, 120, 51}));
+}
+
+TEST(RasterSurface, ImageScratchHoldsTheConvertedFloats) {
+  // Widths that are not a multiple of any vector width, and every edge of the conversion.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> edges = {0.5f, -0.0f, nan, -nan, inf, -inf, 1.0f, 1.5f, 0.002f, 0.998f, 1e-30f, 0.2f};
+  for (const int width : {1, 5, 19, 700}) {
+    FloatImage rgb(static_cast<std::size_t>(width) * 2 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = edges[(i * 7) % edges.size()];
+    RasterSurface s(1, 1);
+    const auto fast = s.createImageScratch(rgb, width, 2);
+    const RgbaImage got = fast->getImageData(0, 0, width, 2);
+    EXPECT_EQ(got.rgba, toRgbaImage(rgb, width, 2).rgba) << "width " << width;
+  }
+  RasterSurface s(1, 1);
+  EXPECT_THROW(s.createImageScratch(std::vector<float>(5), 1, 2), InternalFault);
+  EXPECT_THROW(s.createImageScratch(std::vector<float>((RasterSurface::kMaxSide + 1) * 3), RasterSurface::kMaxSide + 1, 1),
+               Failure);
 }
 
 TEST(RasterSurface, PutImageDataIgnoresTransformClipAndCompositing) {

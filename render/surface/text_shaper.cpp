@@ -93,6 +93,44 @@ std::shared_ptr<const ShapedFont> TextShaper::font(const CanvasFont& font) const
   return std::make_shared<const ShapedFont>(context_.get(), font);
 }
 
+TextShaper& TextShaper::forThisThread() {
+  thread_local TextShaper shaper;
+  return shaper;
+}
+
+namespace {
+
+// Titles shrunk to fit ask for many sizes and labels vary without end: the caches are
+// emptied when they reach these sizes (what is in use stays alive through its holders).
+constexpr std::size_t kKeptFonts = 256;
+constexpr std::size_t kKeptLines = 4096;
+
+}  // namespace
+
+std::shared_ptr<const ShapedFont> TextShaper::font(const std::string& canvasFont) {
+  const auto found = fonts_.find(canvasFont);
+  if (found != fonts_.end()) return found->second;
+  const auto parsed = parseCanvasFont(canvasFont);
+  if (!parsed) return nullptr;
+  auto shaped = font(*parsed);
+  if (fonts_.size() >= kKeptFonts) fonts_.clear();
+  fonts_.emplace(canvasFont, shaped);
+  return shaped;
+}
+
+std::shared_ptr<const TextLine> TextShaper::line(const std::shared_ptr<const ShapedFont>& font, std::string_view text) {
+  // The font's address identifies it while the entry holds it.
+  const ShapedFont* address = font.get();
+  std::string key(reinterpret_cast<const char*>(&address), sizeof address);
+  key.append(text);
+  const auto found = lines_.find(key);
+  if (found != lines_.end()) return found->second.line;
+  auto shaped = std::make_shared<const TextLine>(layout(*font, text));
+  if (lines_.size() >= kKeptLines) lines_.clear();
+  lines_.emplace(std::move(key), KeptLine{font, shaped});
+  return shaped;
+}
+
 std::string TextShaper::canvasText(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -73,15 +74,29 @@ struct TextLine {
   bool inkEmpty = true;
 };
 
-// The Pango context shared by a surface's drawing and measuring.
+// The Pango context shared by a surface's drawing and measuring, with the fonts and lines
+// it has set so far.
 class TextShaper {
  public:
   TextShaper();
   TextShaper(const TextShaper&) = delete;
   TextShaper& operator=(const TextShaper&) = delete;
 
+  // The shaper of the calling thread, shared by every surface the thread creates: a figure
+  // draws on several surfaces (scratch images, measuring), and each new context would
+  // resolve its fonts through fontconfig again. Pango objects belong to one thread, so a
+  // surface is used on the thread that created it.
+  static TextShaper& forThisThread();
+
   PangoContext* context() const { return context_.get(); }
   std::shared_ptr<const ShapedFont> font(const CanvasFont& font) const;
+
+  // The font of a canvas font string, resolved once and kept; nullptr when it does not parse.
+  std::shared_ptr<const ShapedFont> font(const std::string& canvasFont);
+
+  // layout(), kept: figures set the same strings again and again (tick labels, every
+  // preview frame), and shaping is the costly part of text.
+  std::shared_ptr<const TextLine> line(const std::shared_ptr<const ShapedFont>& font, std::string_view text);
 
   // Canvas text preparation: tabs, line breaks and form feeds become spaces, malformed
   // UTF-8, lone surrogates and NUL become U+FFFD.
@@ -93,7 +108,14 @@ class TextShaper {
   std::vector<std::string> resolvedFamilies(const ShapedFont& font, std::string_view text) const;
 
  private:
+  struct KeptLine {
+    std::shared_ptr<const ShapedFont> font;  // keeps the key's font alive
+    std::shared_ptr<const TextLine> line;
+  };
+
   GObjectRef<PangoContext> context_;
+  std::unordered_map<std::string, std::shared_ptr<const ShapedFont>> fonts_;
+  std::unordered_map<std::string, KeptLine> lines_;
 };
 
 }  // namespace tsy

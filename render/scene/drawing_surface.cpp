@@ -1,0 +1,14 @@
+#include "render/scene/drawing_surface.h"
+
+#include "render/scene/float_image.h"
+
+namespace tsy {
+
+std::unique_ptr<DrawingSurface> DrawingSurface::createImageScratch(std::span<const float> rgb, int w, int h) {
+  RgbaImage image = toRgbaImage(rgb, w, h);
+  std::unique_ptr<DrawingSurface> scratch = createScratch(w, h);
+  scratch->putImageData(image, 0, 0);
+  return scratch;
+}
+
+}  // namespace tsy
