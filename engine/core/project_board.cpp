@@ -62,6 +62,10 @@ std::vector<std::uint8_t> writeBoardProject(const std::string& name, const json&
 }
 
 BoardProjectContent readBoardProject(std::span<const std::uint8_t> bytes) {
+  return readBoardProject(bytes, kBoardSourceBudget);
+}
+
+BoardProjectContent readBoardProject(std::span<const std::uint8_t> bytes, std::uint64_t sourceBudget) {
   auto entries = readProjectEntries(
       bytes, [](std::string_view name, std::uint64_t size) { return name == kProjectEntry && size <= kBoardJsonLimit; },
       kBoardJsonLimit);
@@ -79,7 +83,7 @@ BoardProjectContent readBoardProject(std::span<const std::uint8_t> bytes) {
   out.plan = plan.is_object() ? plan : json::object();
   if (!sources.is_array()) return out;
 
-  std::uint64_t budgetLeft = kBoardSourceBudget;
+  std::uint64_t budgetLeft = sourceBudget;
   std::set<std::string> loaded;
   for (const json& record : sources) {
     if (!record.is_object()) continue;

@@ -46,8 +46,9 @@ std::vector<std::uint8_t> writeBoardProject(const std::string& name, const nlohm
                                             std::chrono::system_clock::time_point savedAt);
 
 // Fails with "这不是有效的工程文件" or "工程文件内容损坏，无法解析" (also for a list of more
-// than 16 sources). A source entry that is missing, too large, beyond the total budget or
-// damaged is not loaded and gets a note.
+// than 16 sources). A source entry that is missing, over 60 MiB, beyond what is left of the
+// budget for all sources, or damaged is not loaded and gets a note.
 BoardProjectContent readBoardProject(std::span<const std::uint8_t> bytes);
+BoardProjectContent readBoardProject(std::span<const std::uint8_t> bytes, std::uint64_t sourceBudget);
 
 }  // namespace tsy

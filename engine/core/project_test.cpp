@@ -382,6 +382,20 @@ TEST(BoardProject, StoresEachSourceOnceAndReadsBackOnlyIntactOnes) {
   EXPECT_EQ(partial.sources[0].bytes, table);
 }
 
+TEST(BoardProject, SourcesOverTheirLimitOrTheBudgetStayOut) {
+  const Bytes a(10, 'a');
+  const Bytes b(10, 'b');
+  const Bytes c(10, 'c');
+  const Bytes huge((60u << 20) + 1, 'h');
+  const BoardSourceFile files[] = {{"a", "table", a}, {"huge", "image", huge}, {"b", "table", b}, {"c", "table", c}};
+  const Bytes archive = writeBoardProject("b", kPlan, files, kSavedAt);
+  const BoardProjectContent opened = readBoardProject(archive, 25);
+  EXPECT_EQ(opened.notes, (std::vector<std::string>{"缺少原件「huge」", "缺少原件「c」"}));
+  ASSERT_EQ(opened.sources.size(), 2u);
+  EXPECT_EQ(opened.sources[1].bytes, b);
+  EXPECT_EQ(readBoardProject(archive).notes, (std::vector<std::string>{"缺少原件「huge」"}));
+}
+
 TEST(BoardProject, RefusesDamagedArchivesAndOverlongSourceLists) {
   const Bytes table = bytesOf("g,v\nA,1\n");
   const BoardSourceFile files[] = {{"a.csv", "table", table}};
