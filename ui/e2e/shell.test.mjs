@@ -136,6 +136,8 @@ describe('shell', () => {
 
   test('an info notice goes after 6 s; a warn notice stays until closed', async () => {
     const { page } = await openPage();
+    // Page time moves only when the test says so: a slow machine must not age the notice.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     await page.evaluate(() => globalThis.__tsyPage.sim.toggleSeedLock());
     await notice(page).waitFor();
     assert.equal(await notice(page).getAttribute('role'), 'status');
