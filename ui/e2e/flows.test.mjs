@@ -5,37 +5,24 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, startServe } from './harness.mjs';
+import { useWorkbench } from './harness.mjs';
 
 const RENDER_TIMEOUT = 60_000;
-let serve;
-let browser;
+const bench = useWorkbench();
 let folder;
 
-before(async () => {
-  serve = await startServe();
-  browser = await launchBrowser();
+before(() => {
   folder = mkdtempSync(path.join(tmpdir(), 'tessaly-flows-'));
 });
-after(async () => {
-  await browser?.close();
-  serve?.stop();
+after(() => {
   rmSync(folder, { recursive: true, force: true });
 });
 
+/** A page whose first preview has arrived. */
 async function openPage() {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.addInitScript(() => {
-    globalThis.__TSY_E2E__ = true;
-  });
-  await page.goto(serve.address);
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
-  await page.getByRole('tablist').waitFor();
-  await page.waitForFunction(() => globalThis.__tsyPage?.sim.snapshot.result, null, { timeout: RENDER_TIMEOUT });
-  return { page, errors };
+  const opened = await bench.openPage();
+  await opened.page.waitForFunction(() => globalThis.__tsyPage?.sim.snapshot.result, null, { timeout: RENDER_TIMEOUT });
+  return opened;
 }
 
 const noticeText = (page) => page.locator('.notice .notice-text').textContent();

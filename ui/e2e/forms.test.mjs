@@ -1,35 +1,16 @@
 // The generate and results tabs in chromium against `tessaly serve`: forms, presets, the live
 // preview, mean drags, the editable sheet, the sample lock and both interface languages.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, startServe } from './harness.mjs';
+import { describe, test } from 'node:test';
+import { useWorkbench } from './harness.mjs';
 
 const RENDER_TIMEOUT = 60_000;
-let serve;
-let browser;
-
-before(async () => {
-  serve = await startServe();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  serve?.stop();
-});
+const bench = useWorkbench();
 
 async function openPage(lang = 'zh') {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.addInitScript((l) => {
-    globalThis.__TSY_E2E__ = true;
-    globalThis.__TSY_UI_LANG__ = l;
-  }, lang);
-  await page.goto(serve.address);
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
-  await settled(page);
-  return { page, errors };
+  const opened = await bench.openPage({ lang });
+  await settled(opened.page);
+  return opened;
 }
 
 /** Waits until the preview shows a finished render of the current spec. */

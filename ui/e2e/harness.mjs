@@ -5,6 +5,7 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const uiDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -65,4 +66,37 @@ export async function launchBrowser() {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * The workbench for one test file: `tessaly serve` and a browser, started before its tests and
+ * stopped after them. `openPage` gives a fresh page with cleared storage and the store hook
+ * (`__tsyPage`), optionally in a fixed interface language or with page time under test control.
+ */
+export function useWorkbench() {
+  const bench = {};
+  before(async () => {
+    bench.serve = await startServe();
+    bench.browser = await launchBrowser();
+  });
+  after(async () => {
+    await bench.browser?.close();
+    bench.serve?.stop();
+  });
+  bench.openPage = async ({ lang, clock = false } = {}) => {
+    const page = await bench.browser.context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    if (clock) await page.clock.install();
+    await page.addInitScript((l) => {
+      globalThis.__TSY_E2E__ = true;
+      if (l) globalThis.__TSY_UI_LANG__ = l;
+    }, lang ?? null);
+    await page.goto(bench.serve.address);
+    await page.evaluate(() => localStorage.clear());
+    await page.reload();
+    await page.getByRole('tablist').waitFor();
+    return { page, errors };
+  };
+  return bench;
 }

@@ -1,37 +1,14 @@
 // The page's frame in chromium against `tessaly serve`: tabs and tracks, the preview of the
 // first module, notices and their lifetimes, and the language switch.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, startServe } from './harness.mjs';
+import { describe, test } from 'node:test';
+import { useWorkbench } from './harness.mjs';
 
 const RENDER_TIMEOUT = 60_000;
-let serve;
-let browser;
+const bench = useWorkbench();
 
-before(async () => {
-  serve = await startServe();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  serve?.stop();
-});
-
-/** A page with cleared storage, fake timers that flow with real time, and the store hook. */
-async function openPage() {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.clock.install();
-  await page.addInitScript(() => {
-    globalThis.__TSY_E2E__ = true;
-  });
-  await page.goto(serve.address);
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
-  await page.getByRole('tablist').waitFor();
-  return { page, errors };
-}
+/** A page with fake timers that flow with real time. */
+const openPage = () => bench.openPage({ clock: true });
 
 const tabNames = (page) => page.getByRole('tab').allTextContents();
 const notice = (page) => page.locator('.notice');
