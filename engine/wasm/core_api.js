@@ -120,6 +120,9 @@ Module['normalizeRecord'] = function (schema, input, context) {
 Module['normalizeSpecValues'] = function (meta, seedCode, params, style, previous) {
   return JSON.parse(Module['normalizeSpecValuesJson'](tsyJson(meta), seedCode, tsyJson(params), tsyJson(style), tsyJson(previous || null)));
 };
+Module['clearParams'] = function (moduleId, params) {
+  return JSON.parse(Module['clearParamsJson'](moduleId, tsyJson(params)));
+};
 Module['snap'] = function (field, x) { return Module['snapJson'](tsyJson(field), x); };
 Module['randomizeRecord'] = function (fields, values, generator) {
   return JSON.parse(Module['randomizeRecordJson'](tsyJson(fields), tsyJson(values), generator.h));

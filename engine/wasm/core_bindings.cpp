@@ -118,6 +118,13 @@ std::string normalizeSpecValuesJson(const std::string& meta, const std::string& 
   return nlohmann::json{{"params", v.params}, {"style", v.style}, {"notes", v.notes}}.dump();
 }
 
+// The module's own clearing transform of a parameter record; null when the module has none.
+std::string clearParamsJson(const std::string& moduleId, const std::string& params) {
+  const tsy::ModuleMeta* meta = tsy::findModuleMeta(moduleId);
+  if (meta == nullptr || !meta->clear) return "null";
+  return meta->clear(parseOrNull(params)).dump();
+}
+
 double snapJson(const std::string& field, double x) { return tsy::snap(tsy::fieldFromJson(parseOrNull(field)), x); }
 
 std::string randomizeRecordJson(const std::string& fieldsJson, const std::string& values, std::uintptr_t generator) {
@@ -224,6 +231,7 @@ EMSCRIPTEN_BINDINGS(tessaly_core) {
   emscripten::function("catalogueJson", +[] { return tsy::catalogueJson().dump(); });
   emscripten::function("normalizeRecordJson", &normalizeRecordJson);
   emscripten::function("normalizeSpecValuesJson", &normalizeSpecValuesJson);
+  emscripten::function("clearParamsJson", &clearParamsJson);
   emscripten::function("snapJson", &snapJson);
   emscripten::function("randomizeRecordJson", &randomizeRecordJson);
   emscripten::function("gammaDraw", +[](std::uintptr_t h, double shape, double scale) {

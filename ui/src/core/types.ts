@@ -67,6 +67,8 @@ export interface CoreModule {
     style: unknown,
     previous?: { params: unknown; style: unknown } | null,
   ): SpecValues;
+  /** The module's clearing transform of a parameter record (empties the signal, keeps the design); null without one. */
+  clearParams(moduleId: string, params: unknown): Record<string, unknown> | null;
   /** A number snapped onto a numeric field's grid and range. */
   snap(field: unknown, x: number): number;
   randomizeRecord(fields: unknown, values: unknown, generator: CoreRandomGenerator): Record<string, unknown>;

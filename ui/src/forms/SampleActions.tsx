@@ -26,6 +26,11 @@ export function SampleActions() {
         <button type="button" onClick={() => sim.randomizeAll()}>
           {t.t('全部随机')}
         </button>
+        {meta.hasClear && (
+          <button type="button" onClick={() => sim.clear()}>
+            {t.t('清空')}
+          </button>
+        )}
         <button type="button" onClick={() => sim.applyPreset(presetId || (meta.presets[0]?.id ?? ''))}>
           {t.t('恢复预设')}
         </button>

@@ -45,6 +45,19 @@ describe('SimulationStore edits', () => {
     expect(s.snapshot.notice?.text.split('；').sort()).toEqual(['「峰值强度」不是数值，已恢复默认', '「光斑数」超出 0–24，已调整为 24'].sort());
   });
 
+  it('clears through the module\'s own transform where it has one, and does nothing elsewhere', () => {
+    const s = store();
+    s.applyPreset('dense');
+    const before = s.snapshot.spec.params;
+    s.clear();
+    expect(s.snapshot.spec.params).toEqual({ ...before, spots: 0 });
+    expect(s.snapshot.presetId).toBe('');
+    const stats = store('zh', 'stats');
+    const statsBefore = stats.snapshot.spec;
+    stats.clear();
+    expect(stats.snapshot.spec).toBe(statsBefore);
+  });
+
   it('keeps the preset id on a style change and applies a preset by id, falling back to the first', () => {
     const s = store();
     s.applyPreset('sparse');

@@ -300,6 +300,15 @@ export class SimulationStore extends Store<SimulationState> {
     this.update({ presetId: '' });
   }
 
+  /** The module's own clearing transform (empties the signal, keeps the design), where it has one. */
+  clear() {
+    const spec = this.snapshot.spec;
+    const params = this.deps.core.clearParams(spec.moduleId, spec.params);
+    if (!params) return;
+    this.applyValues(params, spec.style, spec.seedCode);
+    this.update({ presetId: '' });
+  }
+
   /** The preset with this id (or the first), normalised against the current seed code. */
   applyPreset(id: string) {
     const meta = this.meta;
