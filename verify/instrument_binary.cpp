@@ -30,9 +30,6 @@ namespace it = instrument_texts;
 namespace vt = verify_texts;
 const std::string_view kSentinel = marks::kSentinelSerial;
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-std::string orNotWritten(const std::string& value) { return value.empty() ? vt::kNotWritten : value; }
 
 std::string withoutTrailingZeros(std::span<const std::uint8_t> bytes) {
   std::size_t n = bytes.size();

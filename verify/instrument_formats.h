@@ -9,12 +9,20 @@
 #include <string_view>
 
 #include "verify/instrument_sniffer.h"
+#include "verify/verify_texts.h"
 
 namespace tsy::instrument_formats {
 
 // Bytes read as text without copying.
 inline std::string_view asText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+inline bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// A header value, or the words for one that the file does not write.
+inline std::string orNotWritten(const std::string& value) {
+  return value.empty() ? std::string(verify_texts::kNotWritten) : value;
 }
 
 // Sets origin and sentinel flag: simulated when the sentinel test or the statement test holds.
