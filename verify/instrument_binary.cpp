@@ -14,6 +14,7 @@
 #include "engine/text/number_text.h"
 #include "engine/text/utf16.h"
 #include "render/codec/byte_io.h"
+#include "render/codec/tiff_structure.h"
 #include "verify/instrument_formats.h"
 #include "verify/instrument_texts.h"
 #include "verify/simulation_marks.h"
@@ -237,36 +238,6 @@ std::optional<InstrumentFormat> sniffFcs(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-struct TiffField {
-  std::uint16_t type = 0;
-  std::uint32_t count = 0;
-  std::uint64_t valueAt = 0;  // where the values are: inside the entry or at its offset
-};
-
-std::uint64_t typeSize(std::uint16_t type) {
-  switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
-  }
-}
-
-std::optional<std::uint32_t> tiffNumber(const ByteReader& in, const TiffField& f) {
-  if (f.count == 0 || !in.has(f.valueAt, typeSize(f.type))) return std::nullopt;
-  if (f.type == 3) return in.u16(f.valueAt);
-  if (f.type == 4) return in.u32(f.valueAt);
-  if (f.type == 1) return in.u8(f.valueAt);
-  return std::nullopt;
-}
-
-std::string tiffText(const ByteReader& in, const TiffField& f) {
-  if (f.type != 2 && f.type != 1 && f.type != 7) return {};
-  if (!in.has(f.valueAt, f.count)) return {};
-  return withoutTrailingZeros(in.slice(f.valueAt, f.count));
-}
-
 std::optional<double> numberAttribute(std::string_view text, std::string_view name) {
   const auto value = xml::attributeAnywhere(text, name);
   if (!value) return std::nullopt;
@@ -285,23 +256,16 @@ std::optional<InstrumentFormat> sniffTiff(std::span<const std::uint8_t> bytes) {
   const std::uint32_t ifd = in.u32(4);
   if (ifd < 8 || !in.has(ifd, 2)) throw Failure(it::kTiffHeader);
 
-  std::map<std::uint16_t, TiffField> fields;
-  const std::uint16_t count = in.u16(ifd);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t at = ifd + 2 + std::uint64_t{i} * 12;
-    if (!in.has(at, 12)) break;  // entries past the end are skipped
-    TiffField f{in.u16(at + 2), in.u32(at + 4), at + 8};
-    const std::uint64_t size = typeSize(f.type) * f.count;
-    if (size > 4) f.valueAt = in.u32(at + 8);
-    fields.try_emplace(in.u16(at), f);
-  }
+  const TiffDirectory dir = readTiffDirectory(in, ifd);
   const auto number = [&](std::uint16_t tag, std::uint32_t fallback) {
-    const auto found = fields.find(tag);
-    return found == fields.end() ? fallback : tiffNumber(in, found->second).value_or(fallback);
+    const TiffEntry* e = dir.find(tag);
+    const auto v = e != nullptr ? tiffNumber(in, *e) : std::nullopt;
+    return v ? static_cast<std::uint32_t>(*v) : fallback;
   };
   const auto text = [&](std::uint16_t tag) {
-    const auto found = fields.find(tag);
-    return found == fields.end() ? std::string() : tiffText(in, found->second);
+    const TiffEntry* e = dir.find(tag);
+    const auto field = e != nullptr ? tiffBytes(in, *e) : std::nullopt;
+    return field ? withoutTrailingZeros(*field) : std::string();
   };
 
   const std::string description = text(270);
