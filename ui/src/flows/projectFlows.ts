@@ -40,11 +40,9 @@ export function projectFileName(name: string): string {
   return (cleaned === '' ? UNTITLED : cleaned) + '.tsyproj';
 }
 
-/** The archive bytes of a pack answer (the engine answers with the bytes themselves). */
+/** The archive of a pack answer, which is the bytes themselves. */
 function archiveBytes(answer: unknown): Uint8Array {
   if (answer instanceof Uint8Array) return answer;
-  const bytes = (answer as { bytes?: unknown } | null)?.bytes;
-  if (bytes instanceof Uint8Array) return bytes;
   throw new Error('工程文件没有生成');
 }
 
