@@ -12,14 +12,11 @@
 #include "host/channel.h"
 #include "host/cli.h"
 #include "host/desktop_files.h"
+#include "host/page_host.h"
 
-namespace tsy::cli {
+namespace tsy::host {
 
-using host::AnswerSink;
-using host::Channel;
-using host::ChannelAnswer;
-using host::ChannelRequest;
-using host::SharedBytes;
+using cli::Args;
 using nlohmann::json;
 
 namespace {
@@ -53,7 +50,7 @@ void finishScheme(WebKitURISchemeRequest* request, ChannelAnswer answer) {
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", answer.contentType.c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy", std::string(host::kContentSecurityPolicy).c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
@@ -90,7 +87,7 @@ struct BodyReader {
       reader->channel->handle(std::move(reader->channelRequest), std::move(reader->done));
       return;
     }
-    if (body.size() + size > host::kMaxEnvelopeBytes) {
+    if (body.size() + size > kMaxEnvelopeBytes) {
       g_bytes_unref(bytes);
       reader->done(ChannelAnswer::json(413, {{"error", "请求太大"}}));
       return;
@@ -312,7 +309,7 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 }  // namespace
 
-int runDesktop(const Args& args) {
+int runWindow(const Args& args) {
   std::string smokeOutput;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--smoke-test" && i + 1 < args.size()) {
@@ -338,8 +335,8 @@ int runDesktop(const Args& args) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  host::DesktopFiles files(GTK_WINDOW(window), nullptr);
-  auto channel = std::make_unique<Channel>(host::HostMode::Desktop, g_main_context_default(), &files, kDesktopSessions);
+  DesktopFiles files(GTK_WINDOW(window), nullptr);
+  auto channel = std::make_unique<Channel>(HostMode::Desktop, g_main_context_default(), &files, kDesktopSessions);
   files.setChannel(channel.get());
 
   // The page's own storage lives under the user's data folder; a smoke test keeps nothing.
@@ -375,7 +372,7 @@ int runDesktop(const Args& args) {
   if (smoke) {
     test.view = WEBKIT_WEB_VIEW(view);
     test.output = smokeOutput;
-    channel->watchEngineAnswers([&test](const host::EngineAnswerNote& note) {
+    channel->watchEngineAnswers([&test](const EngineAnswerNote& note) {
       if (note.ok && note.kind == "render") test.renderSeen = true;
     });
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), &test);
@@ -395,4 +392,4 @@ int runDesktop(const Args& args) {
   return smoke ? test.exitCode : 0;
 }
 
-}  // namespace tsy::cli
+}  // namespace tsy::host

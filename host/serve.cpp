@@ -14,16 +14,12 @@
 
 #include "host/channel.h"
 #include "host/cli.h"
+#include "host/page_host.h"
 #include "host/serve_gate.h"
 
-namespace tsy::cli {
+namespace tsy::host {
 
-using host::AnswerSink;
-using host::Channel;
-using host::ChannelAnswer;
-using host::ChannelRequest;
-using host::GateVerdict;
-using host::SharedBytes;
+using cli::Args;
 
 namespace {
 
@@ -31,7 +27,7 @@ constexpr std::size_t kServeSessions = 16;
 constexpr unsigned kDefaultPort = 47310;
 
 struct Server {
-  host::ServeGate gate;
+  ServeGate gate;
   std::unique_ptr<Channel> channel;
 };
 
@@ -52,7 +48,7 @@ struct Exchange {
 void setHeaders(SoupServerMessage* message, const std::string& contentType) {
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
-  soup_message_headers_replace(headers, "Content-Security-Policy", std::string(host::kContentSecurityPolicy).c_str());
+  soup_message_headers_replace(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_replace(headers, "Referrer-Policy", "no-referrer");
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
@@ -81,8 +77,8 @@ GateVerdict checkMessage(const Server& server, SoupServerMessage* message) {
     return std::string_view(value != nullptr ? value : "");
   };
   const char* query = g_uri_get_query(soup_server_message_get_uri(message));
-  const std::string token = query != nullptr ? host::queryParameter(query, "token") : std::string();
-  return host::checkGate(server.gate, {soup_server_message_get_method(message), header("Host"), header("Origin"),
+  const std::string token = query != nullptr ? queryParameter(query, "token") : std::string();
+  return checkGate(server.gate, {soup_server_message_get_method(message), header("Host"), header("Origin"),
                                        header("Cookie"), token});
 }
 
@@ -100,7 +96,7 @@ void refuseAndClose(SoupServerMessage* message, int status, const std::string& e
   const std::string body = nlohmann::json{{"error", error}}.dump();
   std::string head = "HTTP/1.1 " + std::to_string(status) + " " + soup_status_get_phrase(static_cast<guint>(status)) +
                      "\r\nContent-Type: application/json\r\nContent-Security-Policy: " +
-                     std::string(host::kContentSecurityPolicy) +
+                     std::string(kContentSecurityPolicy) +
                      "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store\r\nContent-Length: " +
                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   GIOStream* stream = soup_server_message_steal_connection(message);
@@ -134,7 +130,7 @@ void onEarly(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, 
   }
   // The page's fetch always sends a Content-Length; a chunked body could grow without bound.
   if (hasBody && encoding != SOUP_ENCODING_CONTENT_LENGTH) return refuseAndClose(message, 411, "请求缺少长度");
-  if (static_cast<std::uint64_t>(length) > host::kMaxEnvelopeBytes) return refuseAndClose(message, 413, "请求太大");
+  if (static_cast<std::uint64_t>(length) > kMaxEnvelopeBytes) return refuseAndClose(message, 413, "请求太大");
 }
 
 void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
@@ -150,7 +146,7 @@ void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashT
   request.path = path;
   if (const char* query = g_uri_get_query(soup_server_message_get_uri(message))) request.query = query;
   SoupMessageBody* body = soup_server_message_get_request_body(message);
-  if (body->length > static_cast<goffset>(host::kMaxEnvelopeBytes)) {
+  if (body->length > static_cast<goffset>(kMaxEnvelopeBytes)) {
     return respond(message, ChannelAnswer::json(413, {{"error", "请求太大"}}));
   }
   GBytes* flat = soup_message_body_flatten(body);
@@ -162,7 +158,7 @@ void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashT
   auto exchange = std::make_shared<Exchange>();
   exchange->message = SOUP_SERVER_MESSAGE(g_object_ref(message));
   exchange->setCookie = verdict == GateVerdict::PassSetCookie;
-  exchange->cookie = host::gateSetCookie(server.gate);
+  exchange->cookie = gateSetCookie(server.gate);
   g_signal_connect_data(message, "finished",
                         G_CALLBACK(+[](SoupServerMessage*, gpointer d) {
                           (*static_cast<std::shared_ptr<Exchange>*>(d))->finished = true;
@@ -195,7 +191,7 @@ int usage(const char* message) {
 
 }  // namespace
 
-int runServe(const Args& args) {
+int runServeMode(const Args& args) {
   // A fixed default port keeps the page's origin, and with it the page's stored settings and
   // fingerprints, from one launch to the next; when it is taken, any free port will do.
   unsigned port = kDefaultPort;
@@ -215,12 +211,12 @@ int runServe(const Args& args) {
 
   Server server;
   try {
-    server.gate.token = host::newGateToken();
+    server.gate.token = newGateToken();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tessaly serve: %s\n", e.what());
     return 1;
   }
-  server.channel = std::make_unique<Channel>(host::HostMode::Browser, g_main_context_default(), nullptr, kServeSessions);
+  server.channel = std::make_unique<Channel>(HostMode::Browser, g_main_context_default(), nullptr, kServeSessions);
 
   SoupServer* soup = soup_server_new("server-header", nullptr, nullptr);
   soup_server_add_early_handler(soup, nullptr, onEarly, &server, nullptr);
@@ -265,4 +261,4 @@ int runServe(const Args& args) {
   return 0;
 }
 
-}  // namespace tsy::cli
+}  // namespace tsy::host
