@@ -1,12 +1,18 @@
 // Exports at scale 3 and 300 dpi: the whole bundle from a cold engine, with the mean
 // milliseconds of each timed part as counters. The statistical chart's export has a target
-// for the whole process (0.25 s, 60 MiB): time `tessaly export stats --seed ST-2026-0001
-// --scale 3 --dpi 300 --out DIR` with /usr/bin/time -v as well; foundation, whose bundle
-// holds two full-field images in PNG and SVG, shows what image-heavy exports cost.
+// for the whole process (0.25 s, 60 MiB), measured by BM_ExportProcess, which runs the
+// executable itself; foundation, whose bundle holds two full-field images in PNG and SVG,
+// shows what image-heavy exports cost.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/figure_export.h"
 
@@ -58,6 +64,49 @@ void BM_ComposeFoundation(benchmark::State& state) {
   state.SetLabel(svg ? "with SVG" : "raster only");
 }
 BENCHMARK(BM_ComposeFoundation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole `tessaly export MODULE --scale 3 --dpi 300` process, start-up and exit included.
+// GNU time reports the peak resident size: a child started from this (large) process would
+// inherit its high-water mark across exec, and time's own child does not.
+void exportProcess(benchmark::State& state, const std::string& module, const std::string& seed) {
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / ("tessaly-export-bench-" + module);
+  const std::filesystem::path peakFile = out.string() + ".peak";
+  std::vector<std::string> words = {"/usr/bin/time", "-f",  "%M",     "-o",      peakFile.string(),
+                                    TSY_TESSALY,     "export", module, "--seed", seed,
+                                    "--scale",       "3",   "--dpi",  "300",     "--force",
+                                    "--out",         out.string()};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  long peakKiB = 0;
+  for (auto _ : state) {
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ) != 0 ||
+        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("tessaly export failed (or /usr/bin/time is missing)");
+      break;
+    }
+    std::ifstream peak(peakFile);
+    long kib = 0;
+    peak >> kib;
+    peakKiB = std::max(peakKiB, kib);
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+  std::filesystem::remove_all(out);
+  std::filesystem::remove(peakFile);
+  state.counters["peak MiB"] = static_cast<double>(peakKiB) / 1024;
+  state.SetLabel(module);
+}
+
+void BM_ExportProcess(benchmark::State& state) {
+  if (state.range(0) == 0) exportProcess(state, "stats", "ST-2026-0001");
+  else exportProcess(state, "foundation", "FD-2026-0001");
+}
+BENCHMARK(BM_ExportProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 

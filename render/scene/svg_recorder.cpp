@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <initializer_list>
 #include <set>
+#include <thread>
 
 #include "engine/core/failure.h"
 #include "engine/text/number_text.h"
@@ -300,9 +302,14 @@ void SvgRecorder::drawImage(DrawingSurface& source, double x, double y, double w
                         "\" height=\"" + svgNumber(h) + "\" preserveAspectRatio=\"none\"";
   if (!state_.smoothing) element += " image-rendering=\"pixelated\"";
   element += ' ';
-  element += imageHref(pixels);
-  element += transformAttribute();
-  element += "/>";
+  // At most one encoding per core runs ahead of the drawing.
+  const std::size_t inFlight = std::max(2u, std::thread::hardware_concurrency());
+  if (drawn_.size() >= inFlight) drawn_[drawn_.size() - inFlight].href.wait();
+  drawn_.push_back({elements_.size(),
+                    std::async(std::launch::async, [encode = encodePng_, image = std::move(pixels)] {
+                      return "href=\"data:image/png;base64," + base64(encode(image)) + '"';
+                    }).share(),
+                    transformAttribute() + "/>"});
   elements_.push_back(std::move(element));
 }
 
@@ -321,16 +328,24 @@ std::string svgDataAttributeName(std::string_view key) {
 std::string SvgRecorder::finish(DrawingSurface& surface, double width, double height, const SvgMeta& meta) const {
   // Placeholders become images of the finished pixels; everything else is written as
   // recorded, without copying the (possibly image-sized) elements first.
+  // The surface is read here, one placeholder after another; their PNGs (large images, most of
+  // an image-heavy export's time) are encoded side by side.
   std::vector<std::string> filled(placeholders_.size());
+  std::vector<std::future<void>> encodings;
+  const std::size_t inFlight = std::max(2u, std::thread::hardware_concurrency());
   for (std::size_t i = 0; i < placeholders_.size(); ++i) {
     const Placeholder& p = placeholders_[i];
     if (p.width <= 0 || p.height <= 0) continue;
-    RgbaImage pixels = surface.getImageData(p.x, p.y, p.width, p.height);
+    if (encodings.size() >= inFlight) encodings[encodings.size() - inFlight].wait();
     filled[i] = "<image x=\"" + std::to_string(p.x) + "\" y=\"" + std::to_string(p.y) + "\" width=\"" +
                 std::to_string(p.width) + "\" height=\"" + std::to_string(p.height) + "\" image-rendering=\"pixelated\" ";
-    filled[i] += imageHref(pixels);
-    filled[i] += "/>";
+    encodings.push_back(std::async(std::launch::async,
+                                   [this, pixels = surface.getImageData(p.x, p.y, p.width, p.height), &element = filled[i]] {
+                                     element += imageHref(pixels);
+                                     element += "/>";
+                                   }));
   }
+  for (std::future<void>& encoding : encodings) encoding.get();
   // Groups still open (a clip outside any save, or saves never restored) close at the end
   // so the document stays well-formed.
   int open = state_.openGroups;
@@ -349,6 +364,7 @@ std::string SvgRecorder::finish(DrawingSurface& surface, double width, double he
   std::size_t size = 512 + defs_.size() + data.size() + meta.title.size() + meta.description.size();
   for (const std::string& e : elements_) size += e.size() + 1;
   for (const std::string& e : filled) size += e.size() + 1;
+  for (const DrawnImage& d : drawn_) size += d.href.get().size() + d.tail.size();
   std::string out;
   out.reserve(size + 5 * static_cast<std::size_t>(open));
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -358,12 +374,16 @@ std::string SvgRecorder::finish(DrawingSurface& surface, double width, double he
   out += "<desc>" + escapeXml(meta.description) + "</desc>\n";
   out += "<metadata><tsy xmlns=\"" + std::string(kSvgProvenanceNamespace) + "\"" + data + "/></metadata>\n";
   if (!defs_.empty()) out += "<defs>" + defs_ + "</defs>\n";
-  std::size_t next = 0;  // placeholders lie in element order
+  std::size_t next = 0, nextDrawn = 0;  // placeholders and drawn images lie in element order
   for (std::size_t i = 0; i < elements_.size(); ++i) {
     const std::string* e = &elements_[i];
     if (next < placeholders_.size() && placeholders_[next].element == i) e = &filled[next++];
     if (e->empty()) continue;
     out += *e;
+    if (nextDrawn < drawn_.size() && drawn_[nextDrawn].element == i) {
+      out += drawn_[nextDrawn].href.get();
+      out += drawn_[nextDrawn++].tail;
+    }
     out += '\n';
   }
   for (int i = 0; i < open; ++i) out += "</g>\n";

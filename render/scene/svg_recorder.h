@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +59,8 @@ class SvgRecorder {
 
   // Leaves a placeholder that finish fills from the finished raster surface.
   void putImageData(const RgbaImage& image, int x, int y);
-  // Embeds the source surface's pixels as they are now.
+  // Embeds the source surface's pixels as they are now; their PNG is encoded in the
+  // background while drawing goes on, and finish waits for it.
   void drawImage(DrawingSurface& source, double x, double y, double w, double h);
 
   // The SVG text of the figure: surface is the finished raster figure (read for the
@@ -83,6 +85,12 @@ class SvgRecorder {
     std::size_t element;
     int x, y, width, height;
   };
+  // A drawn image's element is written as its recorded text, the href, then the tail.
+  struct DrawnImage {
+    std::size_t element;
+    std::shared_future<std::string> href;
+    std::string tail;
+  };
 
   void transform(const std::array<double, 6>& t);
   std::string transformAttribute() const;
@@ -98,6 +106,8 @@ class SvgRecorder {
   std::string defs_;
   std::vector<Placeholder> placeholders_;
   int clipCount_ = 0;
+  // Last, so that a recorder dropped mid-drawing waits for its encodings before the rest goes.
+  std::vector<DrawnImage> drawn_;
 };
 
 // The attribute name a metadata key is written under: "data-" and the key with every
