@@ -5,7 +5,7 @@ import { useStore } from '../state/useStore';
 
 export function NoticeBar() {
   const { sim, translator: t } = useApp();
-  const { notice } = useStore(sim);
+  const notice = useStore(sim, (s) => s.notice);
   if (!notice) return <div className="notice-bar empty" />;
   return (
     <div className="notice-bar">

@@ -9,7 +9,7 @@ import { LANE_TAB, LANGUAGE_BUTTON, MEASURED_TABS, PRODUCT_NAME, PROJECT_NAME_MA
 
 function TrackSwitch() {
   const { sim, translator: t } = useApp();
-  const { track } = useStore(sim);
+  const track = useStore(sim, (s) => s.track);
   return (
     <div className="track-switch" role="radiogroup" aria-label={t.t('轨道')}>
       {TRACKS.map((item) => (
@@ -31,7 +31,7 @@ function TrackSwitch() {
 
 function SimulationTabs() {
   const { sim, translator: t } = useApp();
-  const { tab } = useStore(sim);
+  const tab = useStore(sim, (s) => s.tab);
   return (
     <div className="tabs" role="tablist" aria-label={t.t('工作区')}>
       {SIMULATION_TABS.map((item) => (
@@ -85,7 +85,8 @@ function MeasuredTabs() {
 
 function ProjectName() {
   const { sim, measured, translator: t } = useApp();
-  const { track, projectName } = useStore(sim);
+  const track = useStore(sim, (s) => s.track);
+  const projectName = useStore(sim, (s) => s.projectName);
   const measuredState = useStore(measured);
   const value = track === 'sim' ? projectName : measuredState.projectName;
   const label = t.t('工程名称');
@@ -119,7 +120,7 @@ function LanguageButton() {
 export function TopBar() {
   const app = useApp();
   const { sim, translator: t } = app;
-  const { track } = useStore(sim);
+  const track = useStore(sim, (s) => s.track);
   const [busy, setBusy] = useState(false);
   const flow = (run: typeof saveProject) => async () => {
     setBusy(true);

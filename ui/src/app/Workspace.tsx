@@ -31,7 +31,7 @@ function BoardSlotBanner() {
 
 function SimulationWorkspace() {
   const { sim } = useApp();
-  const { tab } = useStore(sim);
+  const tab = useStore(sim, (s) => s.tab);
   return (
     <div className="workspace" data-track="sim" data-tab={tab}>
       {tab !== 'layout' && <BoardSlotBanner />}
@@ -101,6 +101,6 @@ function MeasuredWorkspace() {
 
 export function Workspace() {
   const { sim } = useApp();
-  const { track } = useStore(sim);
+  const track = useStore(sim, (s) => s.track);
   return <main className="main-area">{track === 'sim' ? <SimulationWorkspace /> : <MeasuredWorkspace />}</main>;
 }

@@ -13,7 +13,7 @@ const TONES = [
 
 export function CornerTag() {
   const { sim, translator: t } = useApp();
-  const { spec } = useStore(sim);
+  const tag = useStore(sim, (s) => s.spec.tag);
   const segment = (label: string, items: typeof CORNERS, current: string, pick: (id: string) => void) => (
     <div className="segments" role="radiogroup" aria-label={t.t(label)}>
       {items.map((i) => (
@@ -31,11 +31,11 @@ export function CornerTag() {
       </summary>
       <div className="field">
         <div className="field-label">{t.t('位置')}</div>
-        {segment('位置', CORNERS, spec.tag.corner, (corner) => sim.setTag({ corner }))}
+        {segment('位置', CORNERS, tag.corner, (corner) => sim.setTag({ corner }))}
       </div>
       <div className="field">
         <div className="field-label">{t.t('色调')}</div>
-        {segment('色调', TONES, spec.tag.tone, (tone) => sim.setTag({ tone }))}
+        {segment('色调', TONES, tag.tone, (tone) => sim.setTag({ tone }))}
       </div>
       <p className="field-help">{t.t('角标位于顶部独立栏内，不遮挡图像面板。')}</p>
     </details>

@@ -8,9 +8,9 @@ import { isBuilt, pickerGroups, typedModule } from './modulePicker';
 
 export function ModulePicker() {
   const { sim, catalogue, translator: t } = useApp();
-  const { spec } = useStore(sim);
+  const moduleId = useStore(sim, (s) => s.spec.moduleId);
   const [query, setQuery] = useState('');
-  const meta = catalogue.meta(spec.moduleId);
+  const meta = catalogue.meta(moduleId);
   const summary = t.lang === 'en' && meta.summaryEn ? meta.summaryEn : meta.summary;
   return (
     <section className="module-picker side-section">
@@ -30,8 +30,8 @@ export function ModulePicker() {
           if (typed) sim.setModule(typed.id);
         }}
       />
-      <select aria-label={t.t('模块')} className="module-list" value={spec.moduleId} onChange={(e) => sim.setModule(e.target.value)}>
-        {pickerGroups(catalogue, query, spec.moduleId).map((g) => (
+      <select aria-label={t.t('模块')} className="module-list" value={moduleId} onChange={(e) => sim.setModule(e.target.value)}>
+        {pickerGroups(catalogue, query, moduleId).map((g) => (
           <optgroup key={g.id} label={t.t(g.label)}>
             {g.modules.map((m) => {
               const built = isBuilt(m);

@@ -7,8 +7,9 @@ export const MODIFIED = '已修改';
 
 export function SampleActions() {
   const { sim, catalogue, translator: t } = useApp();
-  const { spec, presetId } = useStore(sim);
-  const meta = catalogue.meta(spec.moduleId);
+  const moduleId = useStore(sim, (s) => s.spec.moduleId);
+  const presetId = useStore(sim, (s) => s.presetId);
+  const meta = catalogue.meta(moduleId);
   return (
     <section className="sample-actions side-section">
       <label className="preset-field">
@@ -42,8 +43,7 @@ export function SampleActions() {
 /** The lock toggle of the toolbar. */
 export function LockToggle() {
   const { sim, translator: t } = useApp();
-  useStore(sim);
-  const locked = sim.seedLocked;
+  const locked = useStore(sim, () => sim.seedLocked);
   return (
     <button
       type="button"
@@ -60,9 +60,9 @@ export function LockToggle() {
 /** The new-sample button of the toolbar. */
 export function NewSampleButton({ disableWhenLocked = false }: { disableWhenLocked?: boolean }) {
   const { sim, translator: t } = useApp();
-  useStore(sim);
+  const locked = useStore(sim, () => sim.seedLocked);
   return (
-    <button type="button" disabled={disableWhenLocked && sim.seedLocked} onClick={() => sim.newSeed()}>
+    <button type="button" disabled={disableWhenLocked && locked} onClick={() => sim.newSeed()}>
       {t.t('换一批随机样本')}
     </button>
   );

@@ -5,11 +5,11 @@ import { viewModes } from './viewModes';
 
 export function ViewModeSwitch() {
   const { sim, catalogue, translator: t } = useApp();
-  const { spec } = useStore(sim);
-  const current = spec.viewMode ?? 'clean_annotated';
+  const moduleId = useStore(sim, (s) => s.spec.moduleId);
+  const current = useStore(sim, (s) => s.spec.viewMode ?? 'clean_annotated');
   return (
     <div className="view-modes segments" role="radiogroup" aria-label={t.t('图像呈现模式')}>
-      {viewModes(catalogue.meta(spec.moduleId)).map((m) => (
+      {viewModes(catalogue.meta(moduleId)).map((m) => (
         <button
           key={m.id}
           type="button"

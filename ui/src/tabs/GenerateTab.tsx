@@ -1,6 +1,6 @@
 // The generate tab: toolbar, live preview with handles, status bar, notes and the drawer on the
 // left; module picker, presets, forms, figure text and corner tag in the side panel.
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { useApp } from '../app/AppContext';
 import { CornerTag } from '../forms/CornerTag';
 import { FigureTextEditor } from '../forms/FigureTextEditor';
@@ -15,6 +15,7 @@ import { PreviewStage } from '../preview/PreviewStage';
 import { ResultTableCard } from '../preview/ResultTables';
 import type { ResultTable } from '../preview/resultTable';
 import type { Sheet } from '../preview/sheetEdits';
+import { sameFields } from '../state/storeSelection';
 import { useStore } from '../state/useStore';
 import './workbench.css';
 
@@ -42,6 +43,8 @@ function StatusBar() {
     </figcaption>
   );
 }
+
+const NO_NOTES: readonly string[] = [];
 
 type DrawerTab = 'sheet' | 'summary' | 'narrative';
 
@@ -78,9 +81,10 @@ function Drawer() {
   );
 }
 
-function SidePanel() {
+// Drawn again only when the spec changes: answers and the rendering flag leave the forms alone.
+const SidePanel = memo(function SidePanel() {
   const { sim, catalogue } = useApp();
-  const { spec } = useStore(sim);
+  const spec = useStore(sim, (s) => s.spec);
   const meta = catalogue.meta(spec.moduleId);
   const limits = sim.limits;
   return (
@@ -93,11 +97,13 @@ function SidePanel() {
       <CornerTag />
     </aside>
   );
-}
+});
 
 export function GenerateTab() {
   const { sim, translator: t } = useApp();
-  const { spec, rendering, result } = useStore(sim);
+  const moduleId = useStore(sim, (s) => s.spec.moduleId);
+  const rendering = useStore(sim, (s) => s.rendering);
+  const notes = useStore(sim, (s) => s.result?.notes ?? NO_NOTES, sameFields);
   const [drawer, setDrawer] = useState(false);
   return (
     <div className="generate-tab">
@@ -115,13 +121,13 @@ export function GenerateTab() {
             </button>
           </span>
         </div>
-        <figure className="preview-frame" data-rendering={rendering} data-module={spec.moduleId}>
+        <figure className="preview-frame" data-rendering={rendering} data-module={moduleId}>
           <PreviewStage />
           <StatusBar />
         </figure>
-        {result && result.notes.length > 0 && (
+        {notes.length > 0 && (
           <ul className="render-notes">
-            {result.notes.map((n, i) => (
+            {notes.map((n, i) => (
               <li key={i}>{t.message(n)}</li>
             ))}
           </ul>
