@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/random/dmath.h"
 
@@ -65,6 +66,24 @@ void addSpot(std::vector<float>& field, int w, int h, const Spot& spot) {
   }
 }
 
+// The grain's normal draws depend on the seed and the field size only, not on the spots and
+// levels that a slider moves; the last field's draws are kept per thread and used again.
+const std::vector<double>& grainDraws(const RandomStream& stream, std::size_t count) {
+  thread_local struct {
+    std::string key;
+    std::vector<double> draws;
+  } last;
+  std::string key = stream.seedCode() + '\n' + stream.moduleId() + '\n' + stream.algoVersion() + '\n' + std::to_string(count);
+  if (key != last.key) {
+    last.key.clear();
+    last.draws.resize(count);
+    RandomGenerator g = stream.stream({"grain"});
+    for (double& d : last.draws) d = g.normal();
+    last.key = std::move(key);
+  }
+  return last.draws;
+}
+
 }  // namespace
 
 std::shared_ptr<const FoundationData> generate(const json& params, const RandomStream& stream) {
@@ -98,8 +117,11 @@ std::shared_ptr<const FoundationData> generate(const json& params, const RandomS
 
   const double grain = params.value("grain", 0.0);
   if (grain > 0) {
-    RandomGenerator g = stream.stream({"grain"});
-    for (float& v : data->field) v = static_cast<float>(std::max(0.0, v + grain * g.normal()));
+    const std::vector<double>& draws = grainDraws(stream, data->field.size());
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      float& v = data->field[i];
+      v = static_cast<float>(std::max(0.0, v + grain * draws[i]));
+    }
   }
   return data;
 }
