@@ -61,7 +61,11 @@ Dispatcher::Dispatcher(Language defaultLanguage)
 
 EngineOutput Dispatcher::serve(const EngineRequest& request) {
   const json& p = request.payload;
-  if (request.kind == "render") return sim_.render(p.value("spec", json::object()), p.value("scale", json(1)));
+  if (request.kind == "render") {
+    EngineOutput out = sim_.render(p.value("spec", json::object()), p.value("scale", json(1)));
+    frames_.answer(out.result, out.buffers.at(0), p.value("base", json()));
+    return out;
+  }
   if (request.kind == "export") {
     return exportAnswer(
         exportFigure(sim_, p.value("spec", json::object()), exportOptionsFromJson(p.value("options", json::object()))));

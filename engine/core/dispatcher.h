@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/plan_engine.h"
+#include "engine/core/preview_frames.h"
 #include "engine/core/simulation_engine.h"
 #include "measured/measured_engine.h"
 #include "render/labels/text_settings.h"
@@ -56,6 +57,7 @@ class Dispatcher {
   SimulationEngine sim_;
   MeasuredEngine measured_;
   PlanEngine plan_;
+  PreviewFrames frames_;  // of the figure previews
 };
 
 }  // namespace tsy

@@ -1,5 +1,6 @@
-// Time from a slider change to the new preview on screen, in headless chromium against
-// `tessaly serve`: median over 50 changes each for foundation and stats. Not part of the tests.
+// Time from a slider change to the new preview on screen (the first painted frame that shows
+// it), in headless chromium against `tessaly serve`: median over 50 changes each for
+// foundation and stats. Not part of the tests.
 // Run: node bench/preview.mjs   (TESSALY_EXE picks another executable)
 import { launchBrowser, startServe } from '../e2e/harness.mjs';
 
@@ -46,17 +47,25 @@ try {
             slider.dispatchEvent(new Event('input', { bubbles: true }));
             const spec = sim.snapshot.spec;
             const code = sim.snapshot.result?.checkCode;
-            // on screen: the canvas carries the new answer and a frame was painted; "first" is the
-            // first such image (a half-scale one for slow figures), "full" the one no render follows
+            // on screen: the canvas carries the new answer in a frame that has been painted (a
+            // task posted from the frame's animation callback runs after its paint); "first" is
+            // the first such image (a half-scale one for slow figures), "final" the one no render follows
             let first = null;
+            const afterPaint = (then) => {
+              const channel = new MessageChannel();
+              channel.port1.onmessage = () => then(performance.now() - t0);
+              channel.port2.postMessage(0);
+            };
             const poll = () => {
               const s = sim.snapshot;
               const shown = s.spec === spec && s.result && s.result.checkCode !== code && canvas.dataset.checkCode === s.result.checkCode;
-              if (shown && first === null) first = performance.now() - t0;
-              if (!shown || s.rendering) return requestAnimationFrame(poll);
-              requestAnimationFrame(() =>
-                resolve({ first, ms: performance.now() - t0, engine: s.result.timings.total }),
-              );
+              const final = shown && !s.rendering;
+              if (shown && first === null) {
+                first = -1;
+                afterPaint((ms) => (first = ms));
+              }
+              if (!final) return requestAnimationFrame(poll);
+              afterPaint((ms) => resolve({ first: first === -1 ? ms : first, ms, engine: s.result.timings.total }));
             };
             requestAnimationFrame(poll);
           }),

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ConnectionHandlers, EngineConnection, EngineLink, EngineRequestMessage } from './channel';
 import { EngineClient, EngineError } from './EngineClient';
+import { FRAME_LOST } from './framePatch';
 
 /** A link whose sessions record requests and answer only when told to. */
 class FakeLink implements EngineLink {
@@ -170,5 +171,37 @@ describe('EngineClient coalescing per render kind', () => {
     link.answer(2, 'f');
     await flush();
     expect([third.value, figure.value]).toEqual(['c', 'f']);
+  });
+
+  it('keeps the last frame of a render kind, names it as the base and lays patches over it', async () => {
+    const link = new FakeLink();
+    const client = new EngineClient(link, 'zh');
+    const frame = (fill: number) => new Uint8Array(2 * 2 * 4).fill(fill);
+    const first = settled(client.render({ n: 0 }, 1));
+    expect(link.requests('render')[0].base).toBeUndefined();
+    link.answer(1, { frame: 7, width: 2, height: 2, rgba: frame(1) });
+    await flush();
+    expect(first.value).toMatchObject({ frame: 7, rgba: frame(1) });
+
+    // a patch of the one 2 × 2 tile: the caller gets the whole frame
+    const second = settled(client.render({ n: 1 }, 1));
+    expect(link.requests('render')[1].base).toBe(7);
+    link.answer(2, { frame: 8, width: 2, height: 2, patch: { base: 7, tile: 2, tiles: [0], pixels: frame(5) } });
+    await flush();
+    expect(second.value).toEqual({ frame: 8, width: 2, height: 2, rgba: frame(5) });
+
+    // a failed render leaves the held frame; a patch on a frame not held fails, and the next goes whole
+    const failed = settled(client.render({ n: 2 }, 1));
+    link.fail(3, '没有这个模块：x');
+    await flush();
+    expect(failed.error?.message).toBe('没有这个模块：x');
+    const lost = settled(client.render({ n: 3 }, 1));
+    expect(link.requests('render')[3].base).toBe(8);
+    link.answer(4, { frame: 9, width: 2, height: 2, patch: { base: 6, tile: 2, tiles: [], pixels: frame(0).subarray(0, 0) } });
+    await flush();
+    expect(lost.error).toBeInstanceOf(EngineError);
+    expect(lost.error?.message).toBe(FRAME_LOST);
+    client.render({ n: 4 }, 1);
+    expect(link.requests('render')[4].base).toBeUndefined();
   });
 });

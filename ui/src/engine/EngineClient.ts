@@ -1,9 +1,11 @@
 // The page's one client of the engine: request ids, the table of waiting callers, render
 // coalescing (per render kind — figure, measured, lanes, board — one render on the engine and
 // at most one waiting behind it) and the mend after the engine session dies (every waiting
-// caller fails; the next request opens a new session).
+// caller fails; the next request opens a new session). Render kinds whose answers are numbered
+// frames keep the last one, so that the engine can answer with the tiles that changed.
 import type { Lang } from '../i18n/translate';
 import type { EngineAnswer, EngineConnection, EngineLink } from './channel';
+import { applyPatch, FRAME_LOST, type FramePatch, type HeldFrame } from './framePatch';
 
 /** The message a failed engine thread leaves when it gives none of its own. */
 export const ENGINE_FAILED = '计算线程出错';
@@ -54,6 +56,7 @@ export class EngineClient {
   private nextId = 1;
   private readonly pending = new Map<number, Waiter>();
   private readonly lanes = new Map<RenderKind, RenderLane>();
+  private readonly frames = new Map<RenderKind, HeldFrame>();
   private connection: EngineConnection | null = null;
   private session = 0;
 
@@ -142,7 +145,10 @@ export class EngineClient {
 
   private runRender<T>(kind: RenderKind, lane: RenderLane, payload: Record<string, unknown>): Promise<T | null> {
     lane.busy = true;
-    const result = this.call<T>({ ...payload, kind });
+    // Sent while the previous answer of this kind has been taken in, so the base is the frame
+    // the engine sent last unless that answer failed on the way.
+    const held = this.frames.get(kind);
+    const result = this.call<T>({ ...payload, kind, ...(held ? { base: held.id } : {}) }).then((answer) => this.wholeFrame(kind, answer));
     const session = this.session; // after call, which may have opened a new session
     const next = () => {
       if (session !== this.session) return; // the session died; the mend already cleared the render state
@@ -153,6 +159,28 @@ export class EngineClient {
     };
     result.then(next, next);
     return result;
+  }
+
+  // A numbered frame becomes the held one; a patch is laid over the held frame first.
+  private wholeFrame<T>(kind: RenderKind, answer: T): T {
+    const a = answer as { frame?: unknown; width?: unknown; height?: unknown; rgba?: unknown; patch?: FramePatch } | null;
+    if (a === null || typeof a !== 'object' || typeof a.frame !== 'number') return answer;
+    const width = Number(a.width);
+    const height = Number(a.height);
+    if (a.patch !== undefined) {
+      const held = this.frames.get(kind);
+      this.frames.delete(kind);
+      try {
+        if (!held) throw new Error();
+        a.rgba = applyPatch(held, width, height, a.patch);
+      } catch {
+        throw new EngineError(FRAME_LOST);
+      }
+      delete a.patch;
+    }
+    if (a.rgba instanceof Uint8Array) this.frames.set(kind, { id: a.frame, width, height, rgba: a.rgba });
+    else this.frames.delete(kind);
+    return answer;
   }
 
   private connect(): EngineConnection {
@@ -185,6 +213,7 @@ export class EngineClient {
     this.pending.clear();
     const waiting = [...this.lanes.values()].flatMap((lane) => (lane.waiting ? [lane.waiting] : []));
     this.lanes.clear();
+    this.frames.clear();
     for (const w of waiters) w.reject(error);
     for (const w of waiting) w.reject(error);
   }

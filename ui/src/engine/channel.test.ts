@@ -58,6 +58,13 @@ describe('HttpEngineLink', () => {
     await flush();
     expect(calls).toHaveLength(3);
     expect(events.answers.map((a) => a.id)).toEqual([1, 2]);
+    // nothing under way: the next request leaves before the poster goes on
+    connection.post({ id: 3, kind: 'render' });
+    expect(calls).toHaveLength(4);
+    connection.post({ id: 4, kind: 'render' });
+    expect(calls).toHaveLength(4);
+    await flush();
+    expect(events.answers.map((a) => a.id)).toEqual([1, 2, 3, 4]);
   });
 
   it.each([

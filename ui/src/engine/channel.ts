@@ -70,36 +70,64 @@ export class HttpEngineLink implements EngineLink {
     session.catch((e: unknown) => die(e instanceof SessionLost ? e.message || undefined : undefined));
 
     // One request at a time: the host reads bodies asynchronously, so a small request sent
-    // after a big one could otherwise reach the engine first.
-    let turn: Promise<unknown> = session.catch(() => undefined);
+    // after a big one could otherwise reach the engine first. While nothing is under way the
+    // request leaves at once, before the page goes on to draw what changed.
+    let sessionId: string | null = null;
+    let idle = false;
+    let turn: Promise<unknown> = Promise.resolve();
+    const opened: Promise<unknown> = session
+      .then(
+        (id) => {
+          sessionId = id;
+        },
+        () => undefined,
+      )
+      .then(() => {
+        if (turn === opened) idle = true;
+      });
+    turn = opened;
     return {
       post: (request) => {
-        const exchange = turn
-          .then(() => session)
-          .then((id) =>
-            this.fetchFn(`/engine/request?session=${encodeURIComponent(id)}`, {
-              method: 'POST',
-              headers: { 'Content-Type': 'application/octet-stream' },
-              body: encodeEnvelope(request) as BodyInit,
-            }),
-          )
-          .then(async (response) => {
-            // 404: the session (its engine thread) is gone. Other refusals concern this request
-            // only, and the engine behind it stays usable.
-            if (response.status === 404) throw new SessionLost(await errorText(response));
-            let answer: EngineAnswer;
-            if (!response.ok) {
-              answer = { id: request.id, ok: false, kind: request.kind, error: (await errorText(response)) ?? 'HTTP ' + response.status };
-            } else {
-              try {
-                answer = decodeEnvelope(new Uint8Array(await response.arrayBuffer())) as unknown as EngineAnswer;
-              } catch (e) {
-                answer = { id: request.id, ok: false, kind: request.kind, error: e instanceof Error ? e.message : String(e) };
-              }
-            }
-            if (!closed) handlers.answer(answer);
+        const body = encodeEnvelope(request) as BodyInit;
+        const send = (id: string) =>
+          this.fetchFn(`/engine/request?session=${encodeURIComponent(id)}`, {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/octet-stream' },
+            body,
           });
-        turn = exchange.catch(() => undefined);
+        let sent: Promise<Response>;
+        if (idle && sessionId !== null) {
+          try {
+            sent = send(sessionId);
+          } catch (e) {
+            sent = Promise.reject(e);
+          }
+        } else {
+          sent = turn.then(() => session).then(send);
+        }
+        idle = false;
+        const exchange = sent.then(async (response) => {
+          // 404: the session (its engine thread) is gone. Other refusals concern this request
+          // only, and the engine behind it stays usable.
+          if (response.status === 404) throw new SessionLost(await errorText(response));
+          let answer: EngineAnswer;
+          if (!response.ok) {
+            answer = { id: request.id, ok: false, kind: request.kind, error: (await errorText(response)) ?? 'HTTP ' + response.status };
+          } else {
+            try {
+              answer = decodeEnvelope(new Uint8Array(await response.arrayBuffer())) as unknown as EngineAnswer;
+            } catch (e) {
+              answer = { id: request.id, ok: false, kind: request.kind, error: e instanceof Error ? e.message : String(e) };
+            }
+          }
+          if (!closed) handlers.answer(answer);
+        });
+        const done: Promise<unknown> = exchange
+          .catch(() => undefined)
+          .then(() => {
+            if (turn === done) idle = true;
+          });
+        turn = done;
         exchange.catch((e: unknown) => die(e instanceof SessionLost ? e.message || undefined : undefined));
       },
       close: () => {

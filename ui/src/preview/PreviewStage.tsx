@@ -1,23 +1,43 @@
 // The preview of the generate tab: the canvas at the rendered size shown at the display width,
 // the drag handles over it, and the stage size reported to the preview loop.
-import { useEffect, useRef, useState, type PointerEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent } from 'react';
 import { useApp } from '../app/AppContext';
 import { useStore } from '../state/useStore';
 import { handleBox, HandleDrag, handlesOf, LOCKED_HANDLE, pointerRow, valueAtRow, type Handle } from './handles';
-import type { PreviewImage } from './PreviewLoop';
+import type { PreviewImage, PreviewLoop } from './PreviewLoop';
 import { STAGE_MARGIN } from './zoom';
+
+function paint(target: HTMLCanvasElement, image: PreviewImage): void {
+  // Setting a canvas's size, even to the same value, drops its backing store.
+  if (target.width !== image.width) target.width = image.width;
+  if (target.height !== image.height) target.height = image.height;
+  const pixels = new Uint8ClampedArray(image.rgba.buffer as ArrayBuffer, image.rgba.byteOffset, image.width * image.height * 4);
+  target.getContext('2d')?.putImageData(new ImageData(pixels, image.width, image.height), 0, 0);
+}
 
 /** Draws the preview's pixels into a canvas of the same size. */
 export function useImageCanvas(image: PreviewImage | null) {
   const canvas = useRef<HTMLCanvasElement>(null);
   useEffect(() => {
-    const target = canvas.current;
-    if (!target || !image) return;
-    target.width = image.width;
-    target.height = image.height;
-    const pixels = new Uint8ClampedArray(image.rgba.buffer as ArrayBuffer, image.rgba.byteOffset, image.width * image.height * 4);
-    target.getContext('2d')?.putImageData(new ImageData(pixels, image.width, image.height), 0, 0);
+    if (canvas.current && image) paint(canvas.current, image);
   }, [image]);
+  return canvas;
+}
+
+/** Draws the live preview the moment its pixels arrive, before the views that follow the answer. */
+function useLiveCanvas(preview: PreviewLoop) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  useLayoutEffect(() => {
+    let drawn: PreviewImage | null = null;
+    const draw = () => {
+      const image = preview.snapshot.image;
+      if (!canvas.current || !image || image === drawn) return;
+      drawn = image;
+      paint(canvas.current, image);
+    };
+    draw();
+    return preview.subscribe(draw);
+  }, [preview]);
   return canvas;
 }
 
@@ -30,7 +50,7 @@ export function PreviewStage() {
   const { sim, preview, catalogue, core, translator: t } = useApp();
   const { spec, result } = useStore(sim);
   const { image, displayWidth } = useStore(preview);
-  const canvas = useImageCanvas(image);
+  const canvas = useLiveCanvas(preview);
   const stage = useRef<HTMLDivElement>(null);
   // The drag keeps the handle, image box and render height of its pointer-down: later renders
   // (another scale, a moved axis) must not change how the pointer maps to a value.
