@@ -25,7 +25,9 @@ class Sha256 {
   static Digest of(std::string_view text);
 
  private:
-  void compress(const std::uint8_t* block);
+  // Runs the compression function over count consecutive 64-byte blocks.
+  void compress(const std::uint8_t* blocks, std::size_t count);
+  void compressBlock(const std::uint8_t* block);
 
   std::array<std::uint32_t, 8> h_;
   std::array<std::uint8_t, 64> buffer_{};
