@@ -4,14 +4,9 @@
 // from outside (fetch, the store, the engine client, the canvas), so it measures the page as
 // shipped. Not part of the tests.
 // Run: node bench/preview-stages.mjs   (TESSALY_EXE picks another executable; CHANGES=n)
-import { launchBrowser, startServe } from '../e2e/harness.mjs';
+import { CASES, withWorkbench } from './previewPage.mjs';
 
 const CHANGES = Number(process.env.CHANGES ?? 30);
-const CASES = [
-  { module: 'foundation', path: 'spotSize', values: (i) => 2 + (i % 40) * 0.2 },
-  { module: 'stats', path: 'groups.0.mean', values: (i) => 0.6 + (i % 40) * 0.04 },
-];
-
 // Installed in the page: every stage notes its time relative to the change's start.
 function instrument() {
   const { sim, client } = globalThis.__tsyPage;
@@ -66,28 +61,10 @@ function instrument() {
   }
 }
 
-const serve = await startServe();
-const browser = await launchBrowser();
-try {
-  const page = await browser.context.newPage();
-  await page.addInitScript(() => {
-    globalThis.__TSY_E2E__ = true;
-  });
-  await page.goto(serve.address);
-  await page.waitForFunction(() => globalThis.__tsyPage?.sim.snapshot.result && !globalThis.__tsyPage.sim.snapshot.rendering, null, {
-    timeout: 60_000,
-  });
+await withWorkbench(async (page, showModule) => {
   await page.evaluate(instrument);
   for (const c of CASES) {
-    await page.getByRole('combobox', { name: '模块' }).selectOption(c.module);
-    await page.waitForFunction(
-      (m) => {
-        const s = globalThis.__tsyPage.sim.snapshot;
-        return s.spec.moduleId === m && s.result && !s.rendering;
-      },
-      c.module,
-      { timeout: 60_000 },
-    );
+    await showModule(c.module);
     const rows = [];
     for (let i = 0; i < CHANGES + 3; i++) {
       const sample = await page.evaluate(
@@ -96,12 +73,8 @@ try {
             const { sim } = globalThis.__tsyPage;
             const marks = globalThis.__stageMarks;
             marks.length = 0;
-            const slider = document.querySelector(`[data-path="${path}"] input[type="range"]`);
             const canvas = document.querySelector('canvas.preview-canvas');
-            const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-            const t0 = performance.now();
-            setter.call(slider, String(value));
-            slider.dispatchEvent(new Event('input', { bubbles: true }));
+            const t0 = globalThis.__tsyMoveSlider(path, value);
             const handlerDone = performance.now();
             queueMicrotask(() => marks.push({ what: 'microtask', at: performance.now() }));
             const spec = sim.snapshot.spec;
@@ -132,10 +105,7 @@ try {
     }
     report(c.module, rows);
   }
-} finally {
-  await browser.close();
-  serve.stop();
-}
+});
 
 function median(xs) {
   const s = xs.filter((x) => Number.isFinite(x)).sort((a, b) => a - b);

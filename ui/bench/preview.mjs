@@ -2,35 +2,13 @@
 // it), in headless chromium against `tessaly serve`: median over 50 changes each for
 // foundation and stats. Not part of the tests.
 // Run: node bench/preview.mjs   (TESSALY_EXE picks another executable)
-import { launchBrowser, startServe } from '../e2e/harness.mjs';
+import { CASES, withWorkbench } from './previewPage.mjs';
 
 const CHANGES = 50;
-const CASES = [
-  { module: 'foundation', path: 'spotSize', values: (i) => 2 + (i % 40) * 0.2 },
-  { module: 'stats', path: 'groups.0.mean', values: (i) => 0.6 + (i % 40) * 0.04 },
-];
 
-const serve = await startServe();
-const browser = await launchBrowser();
-try {
-  const page = await browser.context.newPage();
-  await page.addInitScript(() => {
-    globalThis.__TSY_E2E__ = true;
-  });
-  await page.goto(serve.address);
-  await page.waitForFunction(() => globalThis.__tsyPage?.sim.snapshot.result && !globalThis.__tsyPage.sim.snapshot.rendering, null, {
-    timeout: 60_000,
-  });
+await withWorkbench(async (page, showModule) => {
   for (const c of CASES) {
-    await page.getByRole('combobox', { name: '模块' }).selectOption(c.module);
-    await page.waitForFunction(
-      (m) => {
-        const s = globalThis.__tsyPage.sim.snapshot;
-        return s.spec.moduleId === m && s.result && !s.rendering;
-      },
-      c.module,
-      { timeout: 60_000 },
-    );
+    await showModule(c.module);
     const times = [];
     const firsts = [];
     const engine = [];
@@ -39,12 +17,8 @@ try {
         ({ path, value }) =>
           new Promise((resolve) => {
             const { sim } = globalThis.__tsyPage;
-            const slider = document.querySelector(`[data-path="${path}"] input[type="range"]`);
             const canvas = document.querySelector('canvas.preview-canvas');
-            const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-            const t0 = performance.now();
-            setter.call(slider, String(value));
-            slider.dispatchEvent(new Event('input', { bubbles: true }));
+            const t0 = globalThis.__tsyMoveSlider(path, value);
             const spec = sim.snapshot.spec;
             const code = sim.snapshot.result?.checkCode;
             // on screen: the canvas carries the new answer in a frame that has been painted (a
@@ -87,7 +61,4 @@ try {
         `engine render median ${median(engine).toFixed(1)} ms`,
     );
   }
-} finally {
-  await browser.close();
-  serve.stop();
-}
+});
