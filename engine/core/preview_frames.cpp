@@ -51,7 +51,7 @@ void PreviewFrames::answer(json& result, std::vector<std::uint8_t>& rgba, const 
     tiles.push_back(t);
     bytes += static_cast<std::size_t>(g.w(t)) * g.h(t) * 4;
   }
-  if (bytes * 2 >= rgba.size()) return;
+  if (bytes * 4 >= rgba.size() * 3) return;
   std::vector<std::uint8_t> changed;
   changed.reserve(bytes);
   const std::size_t stride = static_cast<std::size_t>(width) * 4;

@@ -19,8 +19,8 @@ class PreviewFrames {
   // Numbers the frame of a render answer ("frame") and, when the caller says it holds the
   // previous frame ("base" in the request) and the size is unchanged, replaces "rgba" by a
   // "patch": {base, tile, tiles (row-major tile indices), pixels} whose buffer holds the
-  // changed tiles' pixels one tile after another, row by row. A patch no smaller than half
-  // the frame goes as the whole frame.
+  // changed tiles' pixels one tile after another, row by row. A patch of three quarters of
+  // the frame or more goes as the whole frame (laying tiles over a copy costs the page too).
   void answer(nlohmann::json& result, std::vector<std::uint8_t>& rgba, const nlohmann::json& base);
 
  private:

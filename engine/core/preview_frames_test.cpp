@@ -51,7 +51,7 @@ TEST(PreviewFrames, ChangedTilesGoAsAPatchOnTheHeldFrameOnly) {
       {"no base given", w, h, nullptr, {{0, 0}}, nullptr},
       {"a base the session no longer holds", w, h, 0, {{0, 0}}, nullptr},
       {"another size", w + 1, h, 1, {}, nullptr},
-      {"half the frame or more changed", w, h, 1, everyTile, nullptr},
+      {"three quarters of the frame or more changed", w, h, 1, everyTile, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
