@@ -5,7 +5,7 @@
 // frames keep the last one, so that the engine can answer with the tiles that changed.
 import type { Lang } from '../i18n/translate';
 import type { EngineAnswer, EngineConnection, EngineLink } from './channel';
-import { applyPatch, FRAME_LOST, type FramePatch, type HeldFrame } from './framePatch';
+import { FRAME_LOST, FrameLane, type FramePatch } from './framePatch';
 
 /** The message a failed engine thread leaves when it gives none of its own. */
 export const ENGINE_FAILED = '计算线程出错';
@@ -56,7 +56,7 @@ export class EngineClient {
   private nextId = 1;
   private readonly pending = new Map<number, Waiter>();
   private readonly lanes = new Map<RenderKind, RenderLane>();
-  private readonly frames = new Map<RenderKind, HeldFrame>();
+  private readonly frames = new Map<RenderKind, FrameLane>();
   private connection: EngineConnection | null = null;
   private session = 0;
 
@@ -147,8 +147,8 @@ export class EngineClient {
     lane.busy = true;
     // Sent while the previous answer of this kind has been taken in, so the base is the frame
     // the engine sent last unless that answer failed on the way.
-    const held = this.frames.get(kind);
-    const result = this.call<T>({ ...payload, kind, ...(held ? { base: held.id } : {}) }).then((answer) => this.wholeFrame(kind, answer));
+    const base = this.frames.get(kind)?.base;
+    const result = this.call<T>({ ...payload, kind, ...(base !== undefined ? { base } : {}) }).then((answer) => this.wholeFrame(kind, answer));
     const session = this.session; // after call, which may have opened a new session
     const next = () => {
       if (session !== this.session) return; // the session died; the mend already cleared the render state
@@ -161,25 +161,23 @@ export class EngineClient {
     return result;
   }
 
+  /** The preview shows these pixels of a figure render no more (their buffer may be reused). */
+  release(rgba: Uint8Array): void {
+    this.frames.get('render')?.release(rgba);
+  }
+
   // A numbered frame becomes the held one; a patch is laid over the held frame first.
   private wholeFrame<T>(kind: RenderKind, answer: T): T {
     const a = answer as { frame?: unknown; width?: unknown; height?: unknown; rgba?: unknown; patch?: FramePatch } | null;
     if (a === null || typeof a !== 'object' || typeof a.frame !== 'number') return answer;
-    const width = Number(a.width);
-    const height = Number(a.height);
-    if (a.patch !== undefined) {
-      const held = this.frames.get(kind);
-      this.frames.delete(kind);
-      try {
-        if (!held) throw new Error();
-        a.rgba = applyPatch(held, width, height, a.patch);
-      } catch {
-        throw new EngineError(FRAME_LOST);
-      }
-      delete a.patch;
+    let lane = this.frames.get(kind);
+    if (!lane) this.frames.set(kind, (lane = new FrameLane()));
+    try {
+      a.rgba = lane.take(a.frame, Number(a.width), Number(a.height), a.rgba, a.patch);
+    } catch {
+      throw new EngineError(FRAME_LOST);
     }
-    if (a.rgba instanceof Uint8Array) this.frames.set(kind, { id: a.frame, width, height, rgba: a.rgba });
-    else this.frames.delete(kind);
+    delete a.patch;
     return answer;
   }
 

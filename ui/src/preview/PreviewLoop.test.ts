@@ -24,6 +24,10 @@ interface Call {
 
 class FakeRenderer {
   calls: Call[] = [];
+  released: Uint8Array[] = [];
+  release(rgba: Uint8Array) {
+    this.released.push(rgba);
+  }
   render(spec: unknown, scale: number) {
     return new Promise<RenderResult | null>((resolve, reject) => {
       this.calls.push({ spec, scale, settle: (r) => (r instanceof Error ? reject(r) : resolve(r)) });
@@ -90,6 +94,25 @@ describe('PreviewLoop', () => {
     expect(sim.snapshot.result).toMatchObject({ checkCode: 'new' });
     expect(sim.snapshot.result).not.toHaveProperty('rgba');
     expect(sim.snapshot.rendering).toBe(true); // the full render is still to come
+  });
+
+  it('gives back the pixels it drops and those it no longer shows, never those on screen', async () => {
+    const { sim, renderer, loop } = setup();
+    sim.setParam('spots', 3);
+    const dropped = figure(0.5, 10, 'old');
+    renderer.calls[0].settle(dropped);
+    await flush();
+    expect(renderer.released).toEqual([dropped.rgba]);
+    const first = figure(0.5, 10, 'a');
+    renderer.calls[1].settle(first);
+    await flush();
+    expect(renderer.released).toEqual([dropped.rgba]);
+    sim.setParam('spots', 4);
+    const second = figure(0.5, 10, 'b');
+    renderer.calls.at(-1)?.settle(second);
+    await flush();
+    expect(loop.snapshot.image?.rgba).toBe(second.rgba);
+    expect(renderer.released).toEqual([dropped.rgba, first.rgba]);
   });
 
   it('renders slow figures at half scale first and in full after 160 ms of quiet; fast ones at once', async () => {

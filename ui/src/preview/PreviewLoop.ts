@@ -31,6 +31,8 @@ export interface PreviewState {
 
 export interface PreviewRenderer {
   render(spec: unknown, scale: number): Promise<RenderResult | null>;
+  /** The preview shows these pixels no more. */
+  release?(rgba: Uint8Array): void;
 }
 
 export interface PreviewClock {
@@ -147,7 +149,11 @@ export class PreviewLoop extends Store<PreviewState> {
       return;
     }
     if (this.outstanding === asked) this.outstanding = null;
-    if (result === null || this.latest !== spec) return; // superseded
+    if (result === null) return; // superseded before it ran
+    if (this.latest !== spec) {
+      this.renderer.release?.(result.rgba); // superseded while it ran
+      return;
+    }
     const { rgba, ...summary } = result;
     const sameModule = this.natural?.moduleId === spec.moduleId;
     // A quick render's size can stray from the figure's (fonts and lines have floors at small
@@ -156,7 +162,9 @@ export class PreviewLoop extends Store<PreviewState> {
       this.natural = { width: result.width / result.scale, height: result.height / result.scale, moduleId: spec.moduleId, viewMode: spec.viewMode };
       this.zoomInUse = this.zoom(sameModule);
     }
+    const shown = this.snapshot.image;
     this.update({ image: { width: result.width, height: result.height, rgba, scale: result.scale } });
+    if (shown && shown.rgba !== rgba) this.renderer.release?.(shown.rgba);
     this.redisplay();
     this.sim.setResult(summary, null);
     if (!full) return;
