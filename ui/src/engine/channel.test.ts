@@ -87,6 +87,25 @@ describe('HttpEngineLink', () => {
     else expect(events.answers[0].error).toMatch(/./);
   });
 
+  it('fails a request that cannot be packed on its own, and the session goes on', async () => {
+    const { calls, fetchFn } = host(({ url, init }) => {
+      if (url === '/engine/session') return json(200, { session: 'a' });
+      const request = decodeEnvelope(init!.body as Uint8Array);
+      return new Response(encodeEnvelope({ id: request.id as number, ok: true, kind: 'render', result: {} }) as BodyInit);
+    });
+    const { events, handlers } = listen();
+    const connection = new HttpEngineLink(fetchFn).connect('zh', handlers);
+    connection.post({ id: 1, kind: 'render', spec: { n: 1n } });
+    connection.post({ id: 2, kind: 'render' });
+    await flush();
+    expect(calls).toHaveLength(2); // the session and the second request
+    expect(events.deaths).toEqual([]);
+    expect(events.answers.map((a) => [a.id, a.ok])).toEqual([
+      [1, false],
+      [2, true],
+    ]);
+  });
+
   it.each([
     ['an unknown session', () => json(404, { error: '计算线程出错' }), '计算线程出错'],
     ['an unreachable host', () => Promise.reject(new TypeError('fetch failed')), undefined],

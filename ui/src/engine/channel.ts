@@ -88,7 +88,17 @@ export class HttpEngineLink implements EngineLink {
     turn = opened;
     return {
       post: (request) => {
-        const body = encodeEnvelope(request) as BodyInit;
+        let body: BodyInit;
+        try {
+          body = encodeEnvelope(request) as BodyInit;
+        } catch (e) {
+          // A request that cannot be packed fails alone; nothing went to the host.
+          const error = e instanceof Error ? e.message : String(e);
+          queueMicrotask(() => {
+            if (!closed) handlers.answer({ id: request.id, ok: false, kind: request.kind, error });
+          });
+          return;
+        }
         const send = (id: string) =>
           this.fetchFn(`/engine/request?session=${encodeURIComponent(id)}`, {
             method: 'POST',
