@@ -4,7 +4,7 @@
 // from outside (fetch, the store, the engine client, the canvas), so it measures the page as
 // shipped. Not part of the tests.
 // Run: node bench/preview-stages.mjs   (TESSALY_EXE picks another executable; CHANGES=n)
-import { CASES, withWorkbench } from './previewPage.mjs';
+import { CASES, withWorkbench } from './lib/previewPage.mjs';
 
 const CHANGES = Number(process.env.CHANGES ?? 30);
 // Installed in the page: every stage notes its time relative to the change's start.

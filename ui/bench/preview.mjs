@@ -2,7 +2,7 @@
 // it), in headless chromium against `tessaly serve`: median over 50 changes each for
 // foundation and stats. Not part of the tests.
 // Run: node bench/preview.mjs   (TESSALY_EXE picks another executable)
-import { CASES, withWorkbench } from './previewPage.mjs';
+import { CASES, withWorkbench } from './lib/previewPage.mjs';
 
 const CHANGES = 50;
 

@@ -1,6 +1,6 @@
 // What the preview benchmarks share: the sliders they move, and a workbench page in headless
 // chromium against `tessaly serve` that shows a module's first preview.
-import { launchBrowser, startServe } from '../e2e/harness.mjs';
+import { launchBrowser, startServe } from '../../e2e/harness.mjs';
 
 export const CASES = [
   { module: 'foundation', path: 'spotSize', values: (i) => 2 + (i % 40) * 0.2 },
