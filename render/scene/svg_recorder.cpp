@@ -287,12 +287,19 @@ void SvgRecorder::putImageData(const RgbaImage& image, int x, int y) {
   elements_.emplace_back();
 }
 
-std::string SvgRecorder::imageHref(const RgbaImage& image) const {
+namespace {
+
+std::string imageHref(const PngEncoder& encodePng, const RgbaImage& image) {
   std::string href = "href=\"data:image/png;base64,";
-  href += base64(encodePng_(image));
+  href += base64(encodePng(image));
   href += '"';
   return href;
 }
+
+// Image encodings that may run at once: one per core.
+std::size_t encodingsInFlight() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+}  // namespace
 
 void SvgRecorder::drawImage(DrawingSurface& source, double x, double y, double w, double h) {
   if (!allFinite({x, y, w, h})) return;
@@ -303,12 +310,12 @@ void SvgRecorder::drawImage(DrawingSurface& source, double x, double y, double w
   if (!state_.smoothing) element += " image-rendering=\"pixelated\"";
   element += ' ';
   // At most one encoding per core runs ahead of the drawing.
-  const std::size_t inFlight = std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t inFlight = encodingsInFlight();
   if (drawn_.size() >= inFlight) drawn_[drawn_.size() - inFlight].href.wait();
   drawn_.push_back({elements_.size(),
-                    std::async(std::launch::async, [encode = encodePng_, image = std::move(pixels)] {
-                      return "href=\"data:image/png;base64," + base64(encode(image)) + '"';
-                    }).share(),
+                    std::async(std::launch::async,
+                               [encode = encodePng_, image = std::move(pixels)] { return imageHref(encode, image); })
+                        .share(),
                     transformAttribute() + "/>"});
   elements_.push_back(std::move(element));
 }
@@ -332,7 +339,7 @@ std::string SvgRecorder::finish(DrawingSurface& surface, double width, double he
   // an image-heavy export's time) are encoded side by side.
   std::vector<std::string> filled(placeholders_.size());
   std::vector<std::future<void>> encodings;
-  const std::size_t inFlight = std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t inFlight = encodingsInFlight();
   for (std::size_t i = 0; i < placeholders_.size(); ++i) {
     const Placeholder& p = placeholders_[i];
     if (p.width <= 0 || p.height <= 0) continue;
@@ -341,7 +348,7 @@ std::string SvgRecorder::finish(DrawingSurface& surface, double width, double he
                 std::to_string(p.width) + "\" height=\"" + std::to_string(p.height) + "\" image-rendering=\"pixelated\" ";
     encodings.push_back(std::async(std::launch::async,
                                    [this, pixels = surface.getImageData(p.x, p.y, p.width, p.height), &element = filled[i]] {
-                                     element += imageHref(pixels);
+                                     element += imageHref(encodePng_, pixels);
                                      element += "/>";
                                    }));
   }

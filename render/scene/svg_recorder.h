@@ -96,7 +96,6 @@ class SvgRecorder {
   std::string transformAttribute() const;
   std::string fillAttributes() const;
   std::string strokeAttributes() const;
-  std::string imageHref(const RgbaImage& image) const;
 
   PngEncoder encodePng_;
   State state_;
@@ -106,7 +105,7 @@ class SvgRecorder {
   std::string defs_;
   std::vector<Placeholder> placeholders_;
   int clipCount_ = 0;
-  // Last, so that a recorder dropped mid-drawing waits for its encodings before the rest goes.
+  // Dropping the recorder waits for these encodings (they hold their own copies).
   std::vector<DrawnImage> drawn_;
 };
 
