@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy::host {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "host/asset_pack.h"
 
 namespace tsy::host {

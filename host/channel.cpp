@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/app_info.h"
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "host/file_name.h"
 
 namespace tsy::host {

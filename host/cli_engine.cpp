@@ -13,7 +13,7 @@
 
 #include "engine/catalogue/catalogue.h"
 #include "engine/core/engine_thread.h"
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/provenance_fields.h"
 #include "engine/core/simulation_engine.h"
 #include "host/cli.h"

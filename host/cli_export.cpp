@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/figure_export.h"
 #include "host/cli.h"
 #include "host/cli_spec.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/project_archive.h"
 #include "engine/core/project_board.h"
 #include "engine/core/project_measured.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy::cli {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "host/file_name.h"
 
 namespace tsy::host {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/core/engine_thread.h"
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/random/dmath.h"
 
 namespace tsy::host {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy::host {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy::host {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/text/number_text.h"
 #include "stats/diagnostics.h"
 #include "stats/narrative.h"

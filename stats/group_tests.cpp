@@ -7,7 +7,7 @@
 #include <limits>
 #include <numeric>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "stats/distributions.h"
 #include "stats/summary.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/random/dmath.h"
 #include "stats/distributions.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/export/manifest.h"
 #include "engine/provenance/digests.h"
 #include "engine/provenance/marks.h"

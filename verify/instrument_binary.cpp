@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/provenance/marks.h"
 #include "engine/schema/normalize.h"
 #include "engine/text/number_parse.h"

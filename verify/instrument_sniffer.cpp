@@ -1,6 +1,6 @@
 #include "verify/instrument_sniffer.h"
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/export/zip_reader.h"
 #include "verify/instrument_formats.h"
 #include "verify/simulation_marks.h"

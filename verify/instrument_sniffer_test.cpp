@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/export/zip_writer.h"
 #include "render/codec/ome_tiff_writer.h"
 

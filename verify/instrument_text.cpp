@@ -4,7 +4,7 @@
 #include <cctype>
 #include <map>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/provenance/marks.h"
 #include "engine/schema/normalize.h"
 #include "engine/text/utf16.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/provenance/sha256.h"
 #include "engine/schema/normalize.h"
 #include "verify/file_checks.h"

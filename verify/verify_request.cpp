@@ -1,6 +1,6 @@
 #include "verify/verify_request.h"
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/schema/normalize.h"
 #include "engine/text/base64.h"
 #include "verify/verify_files.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/export/zip_reader.h"
 #include "engine/provenance/marks.h"
 #include "engine/schema/normalize.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/figure_export.h"
 #include "engine/core/project_request.h"
 #include "engine/schema/normalize.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/catalogue/catalogue.h"
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/module_registry.h"
 #include "engine/provenance/purpose.h"
 #include "engine/random/seed_code.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/app_info.h"
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/export/json_text.h"
 #include "engine/export/manifest.h"
 #include "engine/text/utf16.h"

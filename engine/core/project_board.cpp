@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/project_archive.h"
 #include "engine/export/zip_writer.h"
 #include "engine/provenance/sha256.h"

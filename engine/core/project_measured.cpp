@@ -1,6 +1,6 @@
 #include "engine/core/project_measured.h"
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/project_archive.h"
 #include "engine/export/zip_writer.h"
 #include "engine/provenance/sha256.h"

@@ -1,6 +1,6 @@
 #include "engine/core/project_request.h"
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/project_archive.h"
 #include "engine/core/project_board.h"
 #include "engine/core/project_measured.h"

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/project_archive.h"
 #include "engine/export/zip_writer.h"
 

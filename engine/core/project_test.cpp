@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine/core/dispatcher.h"
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/project_archive.h"
 #include "engine/core/project_board.h"
 #include "engine/core/project_measured.h"

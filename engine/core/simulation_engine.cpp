@@ -9,7 +9,7 @@
 #endif
 
 #include "engine/core/app_info.h"
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/provenance/canonical_text.h"
 #include "engine/provenance/digests.h"
 #include "engine/provenance/purpose.h"

@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy {
 

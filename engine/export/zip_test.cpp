@@ -4,7 +4,7 @@
 #include <ctime>
 #include <functional>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/export/test_support.h"
 #include "engine/export/zip_reader.h"
 #include "engine/export/zip_writer.h"

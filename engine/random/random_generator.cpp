@@ -1,6 +1,6 @@
 #include "engine/random/random_generator.h"
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/provenance/sha256.h"
 #include "engine/text/number_text.h"
 

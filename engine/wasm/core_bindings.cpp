@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/catalogue/catalogue.h"
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/provenance/canonical_text.h"
 #include "engine/provenance/digests.h"
 #include "engine/provenance/marks.h"

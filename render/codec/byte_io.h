@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy {
 

@@ -1,6 +1,6 @@
 #include "render/codec/image_decoder.h"
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "render/codec/decode_messages.h"
 
 namespace tsy {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "render/codec/image_header.h"
 #include "render/codec/test_support.h"
 

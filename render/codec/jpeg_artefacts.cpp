@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/random/dmath.h"
 #include "engine/text/number_text.h"
 

@@ -8,7 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "render/codec/decode_messages.h"
 #include "render/codec/image_decoder.h"
 

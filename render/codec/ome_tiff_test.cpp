@@ -4,7 +4,7 @@
 #include <functional>
 #include <numeric>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/provenance/marks.h"
 #include "render/codec/ome_tiff_writer.h"
 #include "render/codec/test_support.h"

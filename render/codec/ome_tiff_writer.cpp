@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/provenance/marks.h"
 #include "engine/text/number_text.h"
 #include "render/codec/byte_io.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/text/number_text.h"
 #include "engine/text/utf16.h"
 #include "render/codec/byte_io.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "render/codec/image_decoder.h"
 #include "render/codec/image_header.h"
 #include "render/codec/test_support.h"

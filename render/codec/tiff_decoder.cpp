@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/text/number_text.h"
 #include "render/codec/image_decoder.h"
 #include "render/codec/tiff_structure.h"

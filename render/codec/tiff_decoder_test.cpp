@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "render/codec/ome_tiff_writer.h"
 #include "render/codec/test_support.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <set>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/text/utf16.h"
 #include "render/codec/tiff_structure.h"
 

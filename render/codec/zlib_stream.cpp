@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/provenance/marks.h"
 #include "engine/text/number_text.h"
 #include "render/codec/png_codec.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/text/number_text.h"
 #include "render/frame/corner_tag.h"
 #include "render/scene/font_lists.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy {
 namespace {

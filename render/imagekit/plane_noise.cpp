@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy {
 

@@ -9,8 +9,6 @@
 
 namespace tsy {
 
-std::string_view languageCode(Language lang) { return lang == Language::En ? "en" : "zh"; }
-
 std::string safeLabelText(std::string_view text) {
   return utf16Cut(cleanUserText(text), kMaxLabelTextUnits);
 }

@@ -9,15 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/language.h"
 #include "render/labels/text_map.h"
 
 namespace tsy {
-
-// The language a figure, table or narrative is written in.
-enum class Language { Zh, En };
-
-// "zh" or "en".
-std::string_view languageCode(Language lang);
 
 // A free label the user placed on a panel, in percent of the panel's size.
 struct AddedLabel {

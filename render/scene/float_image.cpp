@@ -1,6 +1,6 @@
 #include "render/scene/float_image.h"
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/text/number_text.h"
 
 namespace tsy {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "render/scene/colour.h"
 #include "render/scene/float_image.h"
 #include "render/scene/render_result.h"

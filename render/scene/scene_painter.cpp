@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <numbers>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/text/number_text.h"
 #include "engine/text/utf16.h"
 #include "render/scene/float_image.h"

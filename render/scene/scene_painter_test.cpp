@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "render/scene/font_lists.h"
 #include "render/scene/test_surface.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/text/number_text.h"
 #include "engine/text/utf16.h"
 #include "render/scene/colour.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 
 namespace tsy {
 

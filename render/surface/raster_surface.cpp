@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/text/number_text.h"
 #include "render/scene/colour.h"
 #include "render/surface/pixel_transfer.h"

@@ -1,6 +1,6 @@
 #include "render/surface/raster_surface.h"
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "render/scene/float_image.h"
 
 #include <cmath>

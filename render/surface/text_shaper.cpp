@@ -4,7 +4,7 @@
 
 #include <hb-ot.h>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/text/utf16.h"
 
 namespace tsy {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/random/dmath.h"
 #include "engine/text/number_text.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "engine/core/project_archive.h"
 #include "engine/core/project_board.h"
 #include "engine/core/project_measured.h"

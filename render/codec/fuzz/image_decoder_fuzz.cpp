@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/failure.h"
+#include "engine/base/failure.h"
 #include "render/codec/image_decoder.h"
 #include "render/codec/image_header.h"
 
