@@ -61,6 +61,7 @@ std::vector<std::uint8_t> layerBytes(const LayerData& data) {
   return out;
 }
 
+// The stored dataset: every field of the normalised spec, so opening resolves the same spec.
 ordered_json datasetRecord(const ResolvedSpec& r, const std::string& numericHash) {
   const FigureSpec& s = r.spec;
   ordered_json d = ordered_json::object();
@@ -70,6 +71,7 @@ ordered_json datasetRecord(const ResolvedSpec& r, const std::string& numericHash
   d["algoVersion"] = r.meta->algoVersion;
   d["seedCode"] = s.seedCode;
   if (s.seedLocked) d["seedLocked"] = true;
+  if (s.viewMode) d["viewMode"] = *s.viewMode;
   d["params"] = ordered_json(s.params);
   d["style"] = ordered_json(s.style);
   d["purpose"] = s.purpose;
@@ -84,6 +86,7 @@ ordered_json datasetRecord(const ResolvedSpec& r, const std::string& numericHash
     for (const HistoryEntry& h : s.history) history.push_back({{"at", h.at}, {"text", h.text}, {"key", h.key}});
     d["history"] = std::move(history);
   }
+  if (s.blueprint) d["blueprint"] = {{"name", s.blueprint->name}, {"sha256", s.blueprint->sha256}};
   return d;
 }
 
@@ -91,7 +94,7 @@ ordered_json datasetRecord(const ResolvedSpec& r, const std::string& numericHash
 json specInputOf(const json& dataset) {
   json input = {{"moduleId", textField(dataset, "moduleId")}, {"seedCode", textField(dataset, "seedCode")}};
   if (dataset.value("seedLocked", json(false)) == true) input["seedLocked"] = true;
-  for (const char* key : {"params", "style", "purpose", "tag", "text", "baseline", "history"}) {
+  for (const char* key : {"viewMode", "params", "style", "purpose", "tag", "text", "baseline", "history", "blueprint"}) {
     if (dataset.contains(key)) input[key] = dataset[key];
   }
   return input;

@@ -151,6 +151,60 @@ TEST(SimulationProject, OpensWhatItPackedWithMatchingNumbers) {
   }
 }
 
+// A stats spec with every field away from its default.
+const json kEveryField = {
+    {"moduleId", "stats"},
+    {"seedCode", "ST-2026-00A7"},
+    {"seedLocked", true},
+    {"viewMode", "clean"},
+    {"params", {{"varName", "体重"}, {"unit", "g"}, {"decimals", 3}}},
+    {"style", {{"chart", "violin"}, {"palette", "grey"}, {"title", "体重变化"}}},
+    {"purpose", "pipeline"},
+    {"tag", {{"corner", "tl"}, {"tone", "light"}}},
+    {"baseline", {{"seedCode", "ST-2026-0B12"}, {"params", {{"decimals", 1}}}}},
+    {"history",
+     {{{"at", "2026-01-01T00:00:00.000Z"}, {"text", "改了小数位"}, {"key", "decimals"}},
+      {{"at", "2026-01-02T08:30:00.000Z"}, {"text", "存为新基线"}, {"key", "baseline"}}}},
+    {"blueprint", {{"name", "测量.csv"}, {"sha256", "3a7bd3e2360a3d29eea436fcfb7e44c735d117c42d1c1835420b6b9942dd4f1b"}}},
+    {"text",
+     {{"lang", "en"},
+      {"relabel", {{"对照", "Control"}, {"体重", "Weight"}}},
+      {"hidden", {"处理"}},
+      {"added",
+       {{{"id", "note"}, {"text", "n = 8"}, {"panelIndex", 1}, {"xPct", 30.5}, {"yPct", 80}, {"size", 14.5},
+         {"color", "#aa3300"}, {"bold", true}, {"rotate", -30}}}}}}};
+
+TEST(SimulationProject, KeepsEveryFieldOfTheSpec) {
+  SimulationEngine engine;
+  const json expected = toJson(engine.resolve(kEveryField).spec);
+  // Every field survives normalisation and differs from the module's defaults.
+  const json plain = toJson(engine.resolve({{"moduleId", "stats"}, {"seedCode", "ST-2026-00A7"}}).spec);
+  for (const char* key : {"seedLocked", "viewMode", "baseline", "history", "blueprint", "text"}) {
+    ASSERT_TRUE(expected.contains(key)) << key;
+    EXPECT_FALSE(plain.contains(key)) << key;
+  }
+  for (const char* key : {"params", "style", "purpose", "tag"}) EXPECT_NE(expected[key], plain[key]) << key;
+  EXPECT_EQ(expected["history"].size(), 2u);
+  EXPECT_EQ(expected["text"]["added"][0]["rotate"], -30);
+
+  const Bytes archive = packSimulationProject(engine, {{"name", "体重"}, {"spec", kEveryField}}, kSavedAt);
+  SimulationEngine fresh;
+  const SimulationOpening opened = openSimulationProject(fresh, archive);
+  EXPECT_EQ(opened.hashCheck, "match");
+  EXPECT_EQ(opened.state.spec, expected);
+  EXPECT_TRUE(opened.notes.empty());
+
+  // Files written before a field was stored open with its default.
+  for (const char* key : {"viewMode", "blueprint", "text", "history"}) {
+    const Bytes older = rezip(archive, [&](json& p) { p["datasets"][0].erase(key); });
+    json without = kEveryField;
+    without.erase(key);
+    const SimulationOpening reopened = openSimulationProject(fresh, older);
+    EXPECT_EQ(reopened.state.spec, toJson(engine.resolve(without).spec)) << key;
+    EXPECT_FALSE(reopened.state.spec.contains(key)) << key;
+  }
+}
+
 TEST(SimulationProject, HashCheckTellsHowTheRegeneratedNumbersCompare) {
   SimulationEngine engine;
   const Bytes archive = packFoundation(engine);
