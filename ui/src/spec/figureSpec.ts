@@ -57,6 +57,11 @@ export interface FigureSpec {
 
 export const DEFAULT_TAG: TagStyle = { style: 'corner', corner: 'tr', tone: 'dark' };
 
+/** The view mode a spec is drawn in: the engine draws a spec without one (an older file, a blueprint) as 'optimized'. */
+export function viewModeOf(spec: FigureSpec): string {
+  return spec.viewMode ?? 'optimized';
+}
+
 /** Settings that are the default (Chinese, nothing renamed, hidden or added) stay out of a spec. */
 export function isDefaultText(text: TextSettings | undefined): boolean {
   return (

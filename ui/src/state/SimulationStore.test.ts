@@ -3,6 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { catalogueOf, type Catalogue } from '../catalogue/catalogue';
 import { loadTestCore } from '../core/testCore';
 import type { CoreModule } from '../core/types';
+import { viewModeOf, type FigureSpec } from '../spec/figureSpec';
 import { SAMPLE_LOCKED, SimulationStore } from './SimulationStore';
 
 let core: CoreModule;
@@ -149,6 +150,31 @@ describe('SimulationStore edits', () => {
     s.loadSpec(spec);
     expect(s.snapshot).toMatchObject({ track: 'sim', tab: 'generate', presetId: '', wbQualityConfirmed: { wb: true } });
     expect(s.snapshot.spec).toBe(spec);
+  });
+
+  it('opens a project with every field of its spec; one saved without a view mode shows the mode the engine draws', () => {
+    const s = store('zh', 'stats');
+    const { params, style } = s.snapshot.spec;
+    const spec: FigureSpec = {
+      moduleId: 'stats',
+      seedCode: 'ST-2026-00A7',
+      seedLocked: true,
+      viewMode: 'clean',
+      params: { ...params, decimals: 3 },
+      style: { ...style, chart: 'violin' },
+      purpose: 'pipeline',
+      tag: { style: 'corner', corner: 'tl', tone: 'light' },
+      baseline: { seedCode: 'ST-2026-0B12', params },
+      history: [{ at: '2026-01-01T00:00:00.000Z', key: 'decimals', text: '改了小数位' }],
+      blueprint: { name: '测量.csv', sha256: 'c'.repeat(64) },
+      text: { lang: 'en', relabel: { 对照: 'Control' }, hidden: ['处理'], added: [{ id: 'note', text: 'n = 8', bold: true }] },
+    };
+    s.loadProject({ name: '体重', spec, exportOptions: { scale: 4, dpi: 600 } });
+    expect(s.snapshot.spec).toEqual(spec);
+    expect(viewModeOf(s.snapshot.spec)).toBe('clean');
+    const { viewMode: _, ...older } = spec;
+    s.loadProject({ name: '体重', spec: older, exportOptions: { scale: 2, dpi: 300 } });
+    expect(viewModeOf(s.snapshot.spec)).toBe('optimized');
   });
 });
 
