@@ -1,18 +1,12 @@
-// Hex colour arithmetic for chart marks: parsing, mixing, tints, shades and the grey test.
+// Hex colour arithmetic for chart marks: mixing, tints, shades and the grey test.
 #pragma once
 
-#include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tsy {
 
-// Channels 0-255 of a "#rrggbb" colour.
-using RgbBytes = std::array<int, 3>;
-
-// Exactly "#" plus six hex digits after trimming white space; anything else gives nullopt.
-std::optional<RgbBytes> parseHexColour(std::string_view text);
+// Colours are "#rrggbb" as parseHexColour (render/scene/colour.h) reads them.
 
 // a + (b - a) * t per channel (t clamped to 0-1, rounded, lower-case hex). When either
 // colour does not parse, a is returned unchanged.

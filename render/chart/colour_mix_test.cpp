@@ -7,12 +7,6 @@
 namespace tsy {
 namespace {
 
-TEST(ColourMix, ParsesOnlySixDigitHex) {
-  EXPECT_EQ(parseHexColour(" #AbCdEf\n"), (RgbBytes{0xab, 0xcd, 0xef}));
-  for (const char* bad : {"#abc", "abcdef", "#gg0000", "#abcdef0", "rgb(1,2,3)", ""})
-    EXPECT_FALSE(parseHexColour(bad)) << bad;
-}
-
 TEST(ColourMix, MixTintShadeTable) {
   const struct {
     std::string got, want;

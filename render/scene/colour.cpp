@@ -17,7 +17,7 @@ int hexDigit(char c) {
   return -1;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
@@ -44,15 +44,25 @@ int channelByte(double v) {
 
 }  // namespace
 
+std::optional<RgbBytes> parseHexColour(std::string_view text) {
+  std::string_view s = trimmed(text);
+  if (s.size() != 7 || s[0] != '#') return std::nullopt;
+  RgbBytes out{};
+  for (int i = 0; i < 3; ++i) {
+    int hi = hexDigit(s[1 + 2 * i]);
+    int lo = hexDigit(s[2 + 2 * i]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out[i] = hi * 16 + lo;
+  }
+  return out;
+}
+
 std::optional<Colour> parseColour(std::string_view text) {
   std::string_view s = trimmed(text);
   if (s.size() == 7 && s[0] == '#') {
-    int d[6];
-    for (int i = 0; i < 6; ++i) {
-      d[i] = hexDigit(s[i + 1]);
-      if (d[i] < 0) return std::nullopt;
-    }
-    return Colour{double(d[0] * 16 + d[1]), double(d[2] * 16 + d[3]), double(d[4] * 16 + d[5]), 1};
+    auto hex = parseHexColour(s);
+    if (!hex) return std::nullopt;
+    return Colour{double((*hex)[0]), double((*hex)[1]), double((*hex)[2]), 1};
   }
   std::size_t open = s.find('(');
   if (open == std::string_view::npos || s.back() != ')') return std::nullopt;

@@ -2,6 +2,7 @@
 // building them from channels and reading them back.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,13 @@ struct Colour {
   double b = 0;
   double a = 1;
 };
+
+// Channels 0-255 of a "#rrggbb" colour.
+using RgbBytes = std::array<int, 3>;
+
+// Exactly "#" plus six hex digits (either case) after trimming white space; anything else gives
+// nullopt.
+std::optional<RgbBytes> parseHexColour(std::string_view text);
 
 // Reads "#rrggbb" (either case), "rgb(r,g,b)" or "rgba(r,g,b,a)" (spaces allowed around the
 // numbers); anything else, or a number that is not finite, gives nullopt.

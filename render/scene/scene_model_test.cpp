@@ -65,6 +65,8 @@ TEST(Colour, ParsesTheThreeFormsAndRefusesOthers) {
       {"rgb(1,2,3", false, {}},
       {"hsl(1,2,3)", false, {}},
       {"rgb(nan,1,1)", false, {}},
+      {"\v#1a2B3c\f", true, {26, 43, 60, 1}},  // every white space the hex reader trims
+      {"rgb(\v1,2,3\v)", true, {1, 2, 3, 1}},
   };
   for (const Case& k : cases) {
     auto c = parseColour(k.text);
@@ -75,6 +77,23 @@ TEST(Colour, ParsesTheThreeFormsAndRefusesOthers) {
     EXPECT_EQ(c->b, k.c.b) << k.text;
     EXPECT_EQ(c->a, k.c.a) << k.text;
   }
+}
+
+TEST(Colour, HexReaderTakesOnlySixDigits) {
+  const struct {
+    const char* text;
+    std::optional<RgbBytes> want;
+  } cases[] = {
+      {" #AbCdEf\n", RgbBytes{0xab, 0xcd, 0xef}},
+      {"\v\f#000fF0\t\r", RgbBytes{0x00, 0x0f, 0xf0}},
+      {"#abc", std::nullopt},
+      {"abcdef", std::nullopt},
+      {"#gg0000", std::nullopt},
+      {"#abcdef0", std::nullopt},
+      {"rgb(1,2,3)", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseHexColour(c.text), c.want) << c.text;
 }
 
 TEST(Colour, BuildersRoundAndClamp) {
