@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "engine/base/byte_append.h"
 #include "engine/base/failure.h"
 
 namespace tsy {
@@ -34,20 +35,6 @@ DosStamp dosStamp(std::chrono::system_clock::time_point at) {
   stamp.time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (std::min(local.tm_sec, 59) / 2));
   stamp.date = static_cast<std::uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
   return stamp;
-}
-
-void put16(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, (v >> 16) & 0xFFFF);
-}
-
-void patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 bool pureAscii(const std::string& name) {
@@ -118,18 +105,18 @@ std::vector<std::uint8_t> writeZip(std::span<const ZipEntry> entries, int level,
     if (e.bytes.size() >= kMax32 || out.size() >= kMax32) throw Failure("ZIP archive larger than 4 GiB");
     const std::uint64_t offset = out.size();
     const std::uint32_t crc = crcOf(e.bytes);
-    put32(out, kLocalSignature);
-    put16(out, kVersion);
-    put16(out, pureAscii(e.name) ? 0 : kUtf8NameFlag);
-    put16(out, level == 0 ? 0 : 8);
-    put16(out, stamp.time);
-    put16(out, stamp.date);
-    put32(out, crc);
+    appendU32LE(out, kLocalSignature);
+    appendU16LE(out, kVersion);
+    appendU16LE(out, pureAscii(e.name) ? 0 : kUtf8NameFlag);
+    appendU16LE(out, level == 0 ? 0 : 8);
+    appendU16LE(out, stamp.time);
+    appendU16LE(out, stamp.date);
+    appendU32LE(out, crc);
     const std::size_t sizesAt = out.size();
-    put32(out, 0);
-    put32(out, e.bytes.size());
-    put16(out, e.name.size());
-    put16(out, 0);
+    appendU32LE(out, 0);
+    appendU32LE(out, e.bytes.size());
+    appendU16LE(out, e.name.size());
+    appendU16LE(out, 0);
     out.insert(out.end(), e.name.begin(), e.name.end());
     std::uint64_t compressed = e.bytes.size();
     if (level == 0) {
@@ -138,42 +125,42 @@ std::vector<std::uint8_t> writeZip(std::span<const ZipEntry> entries, int level,
       compressed = deflateInto(out, e.bytes, level);
     }
     if (compressed >= kMax32) throw Failure("ZIP archive larger than 4 GiB");
-    patch32(out, sizesAt, compressed);
+    patchU32LE(out, sizesAt, compressed);
     written.push_back({crc, compressed, offset});
   }
 
   const std::uint64_t directoryAt = out.size();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ZipEntry& e = entries[i];
-    put32(out, kCentralSignature);
-    put16(out, kVersion);  // made by: MS-DOS attributes, version 2.0
-    put16(out, kVersion);
-    put16(out, pureAscii(e.name) ? 0 : kUtf8NameFlag);
-    put16(out, level == 0 ? 0 : 8);
-    put16(out, stamp.time);
-    put16(out, stamp.date);
-    put32(out, written[i].crc);
-    put32(out, written[i].compressed);
-    put32(out, e.bytes.size());
-    put16(out, e.name.size());
-    put16(out, 0);  // extra
-    put16(out, 0);  // comment
-    put16(out, 0);  // disk
-    put16(out, 0);  // internal attributes
-    put32(out, 0);  // external attributes
-    put32(out, written[i].offset);
+    appendU32LE(out, kCentralSignature);
+    appendU16LE(out, kVersion);  // made by: MS-DOS attributes, version 2.0
+    appendU16LE(out, kVersion);
+    appendU16LE(out, pureAscii(e.name) ? 0 : kUtf8NameFlag);
+    appendU16LE(out, level == 0 ? 0 : 8);
+    appendU16LE(out, stamp.time);
+    appendU16LE(out, stamp.date);
+    appendU32LE(out, written[i].crc);
+    appendU32LE(out, written[i].compressed);
+    appendU32LE(out, e.bytes.size());
+    appendU16LE(out, e.name.size());
+    appendU16LE(out, 0);  // extra
+    appendU16LE(out, 0);  // comment
+    appendU16LE(out, 0);  // disk
+    appendU16LE(out, 0);  // internal attributes
+    appendU32LE(out, 0);  // external attributes
+    appendU32LE(out, written[i].offset);
     out.insert(out.end(), e.name.begin(), e.name.end());
   }
   const std::uint64_t directorySize = out.size() - directoryAt;
   if (out.size() >= kMax32) throw Failure("ZIP archive larger than 4 GiB");
-  put32(out, kEndSignature);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, entries.size());
-  put16(out, entries.size());
-  put32(out, directorySize);
-  put32(out, directoryAt);
-  put16(out, 0);
+  appendU32LE(out, kEndSignature);
+  appendU16LE(out, 0);
+  appendU16LE(out, 0);
+  appendU16LE(out, entries.size());
+  appendU16LE(out, entries.size());
+  appendU32LE(out, directorySize);
+  appendU32LE(out, directoryAt);
+  appendU16LE(out, 0);
   return out;
 }
 

@@ -1,5 +1,6 @@
-// Bounds-checked integer reads from untrusted bytes, and the matching appends for writers.
-// Every reader in the codec goes through these so that a short or lying file fails cleanly.
+// Bounds-checked integer reads from untrusted bytes (the writers' appends are in
+// engine/base/byte_append.h). Every reader in the codec goes through these so that a short or
+// lying file fails cleanly.
 #pragma once
 
 #include <cstddef>
@@ -57,19 +58,5 @@ class ByteReader {
   bool bigEndian_;
   std::string truncatedMessage_;
 };
-
-inline void appendU16LE(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void appendU32LE(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-inline void appendU32BE(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-inline void appendText(std::vector<std::uint8_t>& out, std::string_view text) {
-  out.insert(out.end(), text.begin(), text.end());
-}
 
 }  // namespace tsy

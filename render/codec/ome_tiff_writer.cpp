@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/byte_append.h"
 #include "engine/base/failure.h"
 #include "engine/provenance/marks.h"
 #include "engine/text/number_text.h"
-#include "render/codec/byte_io.h"
 
 namespace tsy {
 

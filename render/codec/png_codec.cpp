@@ -7,6 +7,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "engine/base/byte_append.h"
 #include "engine/base/failure.h"
 #include "engine/text/number_text.h"
 #include "engine/text/utf16.h"
