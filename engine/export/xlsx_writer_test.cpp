@@ -6,15 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/export/test_support.h"
 #include "engine/export/zip_reader.h"
+#include "test_support/scratch_files.h"
 
 namespace tsy {
 namespace {
 
-using export_test::quotedPath;
-using export_test::runCommand;
-using export_test::TempDir;
+using test_support::quotedPath;
+using test_support::runCommand;
+using test_support::TempDir;
 using nlohmann::json;
 
 std::vector<std::string> namesOf(const std::vector<std::string>& raw) {
@@ -150,7 +150,7 @@ TEST(XlsxWriter, RealReadersAcceptTheWorkbook) {
   const auto office = runCommand("timeout 180 /usr/bin/soffice --headless --norestore -env:UserInstallation=" + profile +
                                  " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir " + quotedPath(dir.path() / "lo") + " " + quotedPath(file));
   ASSERT_EQ(office.status, 0) << office.output;
-  const std::string csv = export_test::readText(dir.path() / "lo" / "book.csv");
+  const std::string csv = test_support::readText(dir.path() / "lo" / "book.csv");
   EXPECT_NE(csv.find("Header列,σ,数值"), std::string::npos) << csv;
   EXPECT_NE(csv.find("0.13,1.2346,"), std::string::npos) << csv;  // cells as shown: the number formats apply
 }

@@ -5,16 +5,17 @@
 #include <functional>
 
 #include "engine/base/failure.h"
-#include "engine/export/test_support.h"
 #include "engine/export/zip_reader.h"
 #include "engine/export/zip_writer.h"
+#include "test_support/scratch_files.h"
 
 namespace tsy {
 namespace {
 
-using export_test::bytesOf;
-using export_test::runCommand;
-using export_test::TempDir;
+using test_support::bytesOf;
+using test_support::quotedPath;
+using test_support::runCommand;
+using test_support::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
 const auto kAll = [](std::string_view, std::uint64_t) { return true; };
@@ -57,7 +58,7 @@ TEST(Zip, RoundTripsStoredAndDeflatedEntriesAndUnzipAcceptsThem) {
     ASSERT_EQ(read.size(), files.size());
     for (const auto& [name, bytes] : files) EXPECT_EQ(read.at(name), bytes) << name << " level " << level;
     const auto path = dir.write("t" + std::to_string(level) + ".zip", zip);
-    const auto unzip = runCommand("/usr/bin/unzip -t " + export_test::quotedPath(path));
+    const auto unzip = runCommand("/usr/bin/unzip -t " + quotedPath(path));
     EXPECT_EQ(unzip.status, 0) << unzip.output;
     EXPECT_NE(unzip.output.find("No errors detected"), std::string::npos) << unzip.output;
   }
@@ -185,7 +186,7 @@ TEST(Zip, FollowsZip64EndRecordsAndSizes) {
   const Bytes content = bytesOf("zip64 content");
   const Bytes zip = zip64Archive("big.bin", content, 0x48E9B66A);
   TempDir dir("zip64");
-  const auto unzip = runCommand("/usr/bin/unzip -t " + export_test::quotedPath(dir.write("z.zip", zip)));
+  const auto unzip = runCommand("/usr/bin/unzip -t " + quotedPath(dir.write("z.zip", zip)));
   ASSERT_EQ(unzip.status, 0) << "the fixture itself is broken: " << unzip.output;
   const auto read = readZip(zip, kAll);
   ASSERT_EQ(read.size(), 1u);

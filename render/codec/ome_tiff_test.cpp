@@ -13,7 +13,7 @@
 namespace tsy {
 namespace {
 
-using codec_test::TempFile;
+using test_support::TempDir;
 
 std::string messageOf(const std::function<void()>& f) {
   try {
@@ -57,9 +57,10 @@ OmeImageRecord record(std::uint32_t w, std::uint32_t h) {
 std::string tifffileVerdict(const std::vector<std::uint8_t>& bytes, const std::string& args) {
   const std::string python = "/usr/bin/python3";
   if (!std::filesystem::exists(python)) return "missing " + python;
-  const TempFile file("check.ome.tif", bytes);
-  const auto result = codec_test::runCommand(python + " " + (codec_test::sourceDir() / "check_ome_tiff.py").string() +
-                                             " " + file.path().string() + " " + args);
+  const TempDir dir("ome_tiff");
+  const auto file = dir.write("check.ome.tif", bytes);
+  const auto result = test_support::runCommand(python + " " + (codec_test::sourceDir() / "check_ome_tiff.py").string() +
+                                               " " + file.string() + " " + args);
   return result.output.substr(0, result.output.find_last_not_of('\n') + 1);
 }
 

@@ -14,7 +14,7 @@
 namespace tsy {
 namespace {
 
-using codec_test::TempFile;
+using test_support::TempDir;
 
 std::vector<std::uint8_t> inflateAll(const std::vector<std::uint8_t>& z, std::size_t size) {
   std::vector<std::uint8_t> out(size);
@@ -155,10 +155,11 @@ TEST(PngEncode, PngcheckAcceptsTheFileAndListsTextAndResolution) {
                   {"Description", "模拟数据，非实验结果 · SIMULATED / Simulated data, not experimental results"},
                   {"tsy:data_origin", "simulated"},
                   {"tsy:check_code", "7K2M-Q9XA"}};
-  const TempFile file("pngcheck.png", encodePng(checkerboard(40, 30), 40, 30, options));
+  const TempDir dir("pngcheck");
+  const auto file = dir.write("pngcheck.png", encodePng(checkerboard(40, 30), 40, 30, options));
   // -t lists the text entries; -v adds the chunk walk with the pHYs resolution. pngcheck 3.0.3 prints
   // iTXt keywords (not their text) and counts one byte more than the text holds, for any writer.
-  const auto result = codec_test::runCommand(pngcheck + " -vt " + file.path().string());
+  const auto result = test_support::runCommand(pngcheck + " -vt " + file.string());
   EXPECT_EQ(result.status, 0) << result.output;
   for (const char* expected : {"keyword: Title\n    uncompressed, no language tag\n    no translated keyword, 7 bytes",
                                "keyword: Description\n", "keyword: tsy:data_origin\n", "keyword: tsy:check_code\n",

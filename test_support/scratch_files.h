@@ -1,4 +1,5 @@
-// Test-only helpers: a scratch folder, files, and the external readers the exports must pass.
+// Test-only helpers shared by the test targets: a scratch folder removed afterwards, whole-file
+// reads, and running the external checkers (unzip, pngcheck, tifffile) that outputs must pass.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +13,24 @@
 #include <unistd.h>
 #include <vector>
 
-namespace tsy::export_test {
+namespace tsy::test_support {
 
 inline std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
-// A folder of its own in the temporary folder, removed with everything in it.
+inline std::string readText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) { return bytesOf(readText(path)); }
+
+// A folder of its own in the temporary folder, removed with everything in it. The process id
+// keeps tests that run side by side apart.
 class TempDir {
  public:
   explicit TempDir(const std::string& stem)
-      : path_(std::filesystem::temp_directory_path() / ("tsy_export_" + std::to_string(::getpid()) + "_" + stem)) {
+      : path_(std::filesystem::temp_directory_path() / ("tsy_test_" + std::to_string(::getpid()) + "_" + stem)) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -28,8 +38,12 @@ class TempDir {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
   const std::filesystem::path& path() const { return path_; }
 
+  // Writes the bytes to name (subfolders made as needed) and returns the file's path.
   std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     const auto file = path_ / name;
     std::filesystem::create_directories(file.parent_path());
@@ -42,12 +56,6 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-inline std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Exit status and standard output with standard error of a shell command.
 struct CommandResult {
@@ -65,6 +73,7 @@ inline CommandResult runCommand(const std::string& command) {
   return result;
 }
 
+// The path in single quotes, for a shell command line.
 inline std::string quotedPath(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-}  // namespace tsy::export_test
+}  // namespace tsy::test_support
