@@ -13,6 +13,7 @@ namespace {
 using nlohmann::json;
 using tsy::EngineRequest;
 using tsy::EngineResponse;
+using tsy::EngineThread;
 using namespace tsy::host;
 
 constexpr int kWidth = 2000, kHeight = 2000;
@@ -66,7 +67,7 @@ void BM_RenderRequestRoundTrip(benchmark::State& state) {
   auto next = std::make_shared<std::optional<EngineResponse>>();
   {
     Channel channel(HostMode::Browser, context, nullptr, 1, {}, [next](const std::string&) {
-      return [next]() -> EngineSession::Handler {
+      return [next]() -> EngineThread::Handler {
         return [next](const EngineRequest&) { return std::move(**next); };
       };
     });

@@ -136,7 +136,7 @@ void Channel::handle(ChannelRequest request, AnswerSink done) {
 }
 
 void Channel::engineRequest(ChannelRequest& request, const AnswerSink& done) {
-  EngineSession* session = sessions_.find(queryParameter(request.query, "session"));
+  EngineThread* session = sessions_.find(queryParameter(request.query, "session"));
   if (session == nullptr) return done(ChannelAnswer::json(404, {{"error", kEngineThreadFailed}}));
   EngineRequest engineRequest = requestFromEnvelope(decodeEnvelope(request.body));
   request.body = {};

@@ -172,8 +172,8 @@ TEST_F(ChannelFixture, ADeadEngineFailsItsRequestsAndTheNextSessionStartsANewOne
   std::promise<void> go;
   std::shared_future<void> release = go.get_future().share();
   std::atomic<int> built{0};
-  make(HostMode::Browser, [&](const std::string&) -> EngineSession::HandlerFactory {
-    return [&]() -> EngineSession::Handler {
+  make(HostMode::Browser, [&](const std::string&) -> EngineThread::HandlerFactory {
+    return [&]() -> EngineThread::Handler {
       ++built;
       return [&](const EngineRequest& r) -> EngineResponse {
         if (r.kind == "die") {

@@ -60,12 +60,8 @@ int runEngine(const Args& args) {
     std::cout << line.dump() << '\n' << std::flush;
   };
   {
-    EngineThread engine("tsy-engine-" + languageArgument(args), [&](EngineResponse response) {
-      write(responseToJsonWithBase64(response));
-      std::lock_guard lock(outputMutex);
-      --pending;
-      answered.notify_all();
-    });
+    const std::string threadName = "tsy-engine-" + languageArgument(args);
+    EngineThread engine(threadName, dispatcherFactory(threadName));
     std::string line;
     while (std::getline(std::cin, line)) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -74,11 +70,21 @@ int runEngine(const Args& args) {
         write({{"id", nullptr}, {"ok", false}, {"error", "请求不是有效的 JSON 记录"}});
         continue;
       }
+      EngineRequest request = requestFromJson(message);
+      const std::int64_t id = request.id;
+      // A dead engine thread still answers each request, so the wait below ends.
+      auto reply = [&, id](std::optional<EngineResponse> response) {
+        write(response ? responseToJsonWithBase64(*response)
+                       : json{{"id", id}, {"ok", false}, {"error", kEngineThreadFailed}});
+        std::lock_guard lock(outputMutex);
+        --pending;
+        answered.notify_all();
+      };
       {
         std::lock_guard lock(outputMutex);
         ++pending;
       }
-      engine.post(requestFromJson(message));
+      if (!engine.post(std::move(request), reply)) reply(std::nullopt);
     }
     std::unique_lock lock(outputMutex);
     answered.wait(lock, [&] { return pending == 0; });

@@ -18,8 +18,8 @@ struct FakeEngine {
   std::atomic<bool> holding{false};  // a "wait" job is in hand
 
   SessionTable::FactoryFor factoryFor() {
-    return [this](const std::string&) -> EngineSession::HandlerFactory {
-      return [this]() -> EngineSession::Handler {
+    return [this](const std::string&) -> EngineThread::HandlerFactory {
+      return [this]() -> EngineThread::Handler {
         ++built;
         return [this](const EngineRequest& r) {
           if (r.kind == "wait") holding = true;
@@ -44,7 +44,7 @@ struct Inbox {
   std::condition_variable arrived;
   Answers answers;
 
-  EngineSession::Reply reply() {
+  EngineThread::Reply reply() {
     return [this](std::optional<EngineResponse> r) {
       std::lock_guard lock(mutex);
       answers.push_back(std::move(r));
@@ -58,13 +58,13 @@ struct Inbox {
   }
 };
 
-TEST(EngineSession, AnswersInOrderOnAThreadNamedForItsLanguage) {
+TEST(EngineThread, AnswersInOrderOnAThreadNamedForItsLanguage) {
   FakeEngine engine;
   std::promise<void> go;
   engine.release = go.get_future().share();
   go.set_value();
   Inbox inbox;
-  EngineSession session("tsy-engine-en", engine.factoryFor()("tsy-engine-en"));
+  EngineThread session("tsy-engine-en", engine.factoryFor()("tsy-engine-en"));
   for (int id = 1; id <= 3; ++id) ASSERT_TRUE(session.post({id, "render", {}}, inbox.reply()));
   const Answers got = inbox.wait(3);
   for (int i = 0; i < 3; ++i) {
@@ -74,12 +74,12 @@ TEST(EngineSession, AnswersInOrderOnAThreadNamedForItsLanguage) {
   }
 }
 
-TEST(EngineSession, ADeadThreadFailsTheJobInHandAndAllQueuedOnes) {
+TEST(EngineThread, ADeadThreadFailsTheJobInHandAndAllQueuedOnes) {
   FakeEngine engine;
   std::promise<void> go;
   engine.release = go.get_future().share();
   Inbox inbox;
-  EngineSession session("tsy-engine-zh", engine.factoryFor()("tsy-engine-zh"));
+  EngineThread session("tsy-engine-zh", engine.factoryFor()("tsy-engine-zh"));
   ASSERT_TRUE(session.post({1, "die", {}}, inbox.reply()));
   ASSERT_TRUE(session.post({2, "render", {}}, inbox.reply()));
   ASSERT_TRUE(session.post({3, "render", {}}, inbox.reply()));
@@ -91,20 +91,20 @@ TEST(EngineSession, ADeadThreadFailsTheJobInHandAndAllQueuedOnes) {
   EXPECT_FALSE(session.post({4, "render", {}}, inbox.reply()));
 }
 
-TEST(EngineSession, AFactoryThatThrowsIsADeadThreadToo) {
+TEST(EngineThread, AFactoryThatThrowsIsADeadThreadToo) {
   Inbox inbox;
-  EngineSession session("tsy-engine-zh", []() -> EngineSession::Handler { throw std::bad_alloc(); });
+  EngineThread session("tsy-engine-zh", []() -> EngineThread::Handler { throw std::bad_alloc(); });
   while (!session.finished()) std::this_thread::yield();
   EXPECT_FALSE(session.alive());
   EXPECT_FALSE(session.post({1, "render", {}}, inbox.reply()));
 }
 
-TEST(EngineSession, CloseFinishesTheJobInHandAndDropsTheQueue) {
+TEST(EngineThread, CloseFinishesTheJobInHandAndDropsTheQueue) {
   FakeEngine engine;
   std::promise<void> go;
   engine.release = go.get_future().share();
   Inbox inbox;
-  EngineSession session("tsy-engine-zh", engine.factoryFor()("tsy-engine-zh"));
+  EngineThread session("tsy-engine-zh", engine.factoryFor()("tsy-engine-zh"));
   ASSERT_TRUE(session.post({1, "wait", {}}, inbox.reply()));
   ASSERT_TRUE(session.post({2, "render", {}}, inbox.reply()));
   while (!engine.holding) std::this_thread::yield();

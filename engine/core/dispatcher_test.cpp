@@ -56,14 +56,15 @@ TEST(EngineThread, AnswersInArrivalOrderAndTakesItsLanguageFromItsName) {
   std::vector<std::int64_t> order;
   std::promise<void> done;
   {
-    EngineThread thread("tsy-engine-zh", [&](EngineResponse r) {
-      order.push_back(r.id);
+    EngineThread thread("tsy-engine-zh", dispatcherFactory("tsy-engine-zh"));
+    const auto reply = [&](std::optional<EngineResponse> r) {
+      order.push_back(r ? r->id : -1);
       if (order.size() == 4) done.set_value();
-    });
-    thread.post({1, "render", {{"spec", kSpec}, {"scale", 0.2}}});
-    thread.post({2, "nope", json::object()});
-    thread.post({3, "render", {{"spec", {{"moduleId", "x"}}}}});
-    thread.post({4, "render", {{"spec", kSpec}, {"scale", 0.2}}});
+    };
+    ASSERT_TRUE(thread.post({1, "render", {{"spec", kSpec}, {"scale", 0.2}}}, reply));
+    ASSERT_TRUE(thread.post({2, "nope", json::object()}, reply));
+    ASSERT_TRUE(thread.post({3, "render", {{"spec", {{"moduleId", "x"}}}}}, reply));
+    ASSERT_TRUE(thread.post({4, "render", {{"spec", kSpec}, {"scale", 0.2}}}, reply));
     done.get_future().wait();
   }
   EXPECT_EQ(order, (std::vector<std::int64_t>{1, 2, 3, 4}));
