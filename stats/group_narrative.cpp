@@ -107,7 +107,7 @@ std::optional<NormalityResult> normalityOf(const std::vector<double>& values) {
   return shapiroWilk(values);
 }
 
-Narrative compositionalNarrative(const StatisticalNarrativeInput& input, TextLabeller& text) {
+Narrative compositionalNarrative(const StatisticalNarrativeInput& input, Wording& text) {
   const GroupDataset& data = *input.data;
   const bool en = text.lang() == Language::En;
   std::size_t components = 0;
@@ -210,7 +210,7 @@ std::string overallPhrase(const TestResult& result, std::string_view refusalNote
   return out + " = " + fixedOrDash(result.statistic, 3) + ", " + pStatement(formatP(result.p));
 }
 
-ResultTable diagnosticsTable(const GroupDataset& data, const GroupAnalysis& analysis, TextLabeller& text) {
+ResultTable diagnosticsTable(const GroupDataset& data, const GroupAnalysis& analysis, Wording& text) {
   const bool en = text.lang() == Language::En;
   ResultTable t;
   t.id = "diag-trace";
@@ -245,7 +245,7 @@ ResultTable diagnosticsTable(const GroupDataset& data, const GroupAnalysis& anal
   return t;
 }
 
-Narrative statisticalNarrative(const StatisticalNarrativeInput& input, TextLabeller& text) {
+Narrative statisticalNarrative(const StatisticalNarrativeInput& input, Wording& text) {
   if (input.data == nullptr) throw InternalFault("statisticalNarrative without a dataset");
   const GroupDataset& data = *input.data;
   if (data.spec.type == "composition") return compositionalNarrative(input, text);

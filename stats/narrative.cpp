@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/catalogue/module_definition.h"
 #include "engine/text/number_text.h"
 
 namespace tsy {
@@ -16,7 +15,7 @@ namespace {
 const char* const kDash = "—";
 
 // The first four cells of a table's first row as "label=value, ...", or "—".
-std::string firstRowReadout(const ResultTable& table, TextLabeller& text, bool english) {
+std::string firstRowReadout(const ResultTable& table, Wording& text, bool english) {
   if (table.rows.empty() || !table.rows.front().is_object()) return kDash;
   const json& row = table.rows.front();
   std::string out;
@@ -33,7 +32,7 @@ std::string firstRowReadout(const ResultTable& table, TextLabeller& text, bool e
 }
 
 // The first five column labels joined by " / ", or nothing.
-std::string columnList(const ResultTable& table, TextLabeller& text, bool english) {
+std::string columnList(const ResultTable& table, Wording& text, bool english) {
   std::string out;
   const std::size_t count = std::min<std::size_t>(5, table.columns.size());
   for (std::size_t i = 0; i < count; ++i) {
@@ -43,7 +42,7 @@ std::string columnList(const ResultTable& table, TextLabeller& text, bool englis
   return out;
 }
 
-std::string titleOr(const std::string& title, TextLabeller& text, bool english) {
+std::string titleOr(const std::string& title, Wording& text, bool english) {
   if (title.empty()) return kDash;
   return english ? text.u(title) : title;
 }
@@ -83,7 +82,7 @@ std::string narrativeValue(const json& value, std::optional<int> digits) {
 }
 
 Narrative genericNarrative(std::string_view moduleName, std::string_view moduleNameEn,
-                           std::span<const ResultTable> tables, TextLabeller& text) {
+                           std::span<const ResultTable> tables, Wording& text) {
   const bool en = text.lang() == Language::En;
   const std::string name(moduleName);
   const std::string nameEn = moduleNameEn.empty() ? text.u(moduleName) : std::string(moduleNameEn);
@@ -148,17 +147,14 @@ Narrative genericNarrative(std::string_view moduleName, std::string_view moduleN
 
 namespace {
 
-Narrative chooseProducer(const NarrativeRequest& request, TextLabeller& text) {
+Narrative chooseProducer(const NarrativeRequest& request, Wording& text) {
   if (request.custom) return *request.custom;
-  if (request.moduleId == "stats") {
-    const auto* source = dynamic_cast<const GroupDatasetSource*>(request.data);
-    if (source != nullptr) {
-      static const json empty = json::object();
-      const json& params = request.params != nullptr ? *request.params : empty;
-      const json& style = request.style != nullptr ? *request.style : empty;
-      return stats::statisticalNarrative(stats::statisticalInputFromParams(source->groupDataset(), params, style),
-                                         text);
-    }
+  if (request.moduleId == "stats" && request.groups != nullptr) {
+    static const json empty = json::object();
+    const json& params = request.params != nullptr ? *request.params : empty;
+    const json& style = request.style != nullptr ? *request.style : empty;
+    return stats::statisticalNarrative(
+        stats::statisticalInputFromParams(request.groups->groupDataset(), params, style), text);
   }
   return genericNarrative(request.moduleName, request.moduleNameEn, request.tables, text);
 }
@@ -175,7 +171,7 @@ std::string withoutStop(std::string s) {
 
 }  // namespace
 
-void weaveInstrument(Narrative& n, const InstrumentNarrativeProfile& p, TextLabeller& text) {
+void weaveInstrument(Narrative& n, const InstrumentNarrativeProfile& p, Wording& text) {
   const bool en = text.lang() == Language::En;
   const std::string& sn = p.deviceSn;
   const auto named = [&](const std::string& s) { return contains(s, sn) && contains(s, p.model); };
@@ -240,7 +236,7 @@ void weaveInstrument(Narrative& n, const InstrumentNarrativeProfile& p, TextLabe
   n.traceTable = std::move(t);
 }
 
-Narrative buildNarrative(const NarrativeRequest& request, TextLabeller& text) {
+Narrative buildNarrative(const NarrativeRequest& request, Wording& text) {
   Narrative n = chooseProducer(request, text);
   if (request.instrument != nullptr) weaveInstrument(n, *request.instrument, text);
   return n;

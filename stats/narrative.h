@@ -11,13 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/wording.h"
 #include "engine/catalogue/result_table.h"
-#include "render/labels/text_labeller.h"
 #include "stats/group_analysis.h"
 
 namespace tsy {
-
-class Dataset;
 
 // One numbered processing step: title, one or two sentences and an optional short figure.
 struct NarrativeStep {
@@ -42,7 +40,7 @@ struct Narrative {
 nlohmann::json toJson(const Narrative& narrative);
 
 // A module dataset that is a group dataset underneath. The statistical chart's dataset derives
-// from it (besides Dataset) so the builder can write that module's statistical narrative.
+// from it (besides the module Dataset) so the builder can write that module's statistical narrative.
 class GroupDatasetSource {
  public:
   virtual ~GroupDatasetSource() = default;
@@ -70,7 +68,7 @@ struct NarrativeRequest {
   std::string moduleId;
   std::string moduleName;
   std::string moduleNameEn;
-  const Dataset* data = nullptr;
+  const GroupDatasetSource* groups = nullptr;  // the module's dataset when it is group data underneath
   const nlohmann::json* params = nullptr;
   const nlohmann::json* style = nullptr;
   std::span<const ResultTable> tables;
@@ -81,15 +79,15 @@ struct NarrativeRequest {
 // The module's own narrative when it has one; for `stats` over a GroupDatasetSource the
 // statistical narrative; otherwise the generic summary of the tables. Then the instrument
 // profile, when given, is woven in.
-Narrative buildNarrative(const NarrativeRequest& request, TextLabeller& text);
+Narrative buildNarrative(const NarrativeRequest& request, Wording& text);
 
 // The summary of the first two result tables, for modules without a narrative of their own.
 Narrative genericNarrative(std::string_view moduleName, std::string_view moduleNameEn,
-                           std::span<const ResultTable> tables, TextLabeller& text);
+                           std::span<const ResultTable> tables, Wording& text);
 
 // Names the benchmark instrument and the sentinel serial in methods, results, a first step and
 // the trace table, leaving out whatever already names them.
-void weaveInstrument(Narrative& narrative, const InstrumentNarrativeProfile& profile, TextLabeller& text);
+void weaveInstrument(Narrative& narrative, const InstrumentNarrativeProfile& profile, Wording& text);
 
 // A table value as narrative text: a finite number with the column's digits (3 without) and
 // trailing zeros removed, a non-empty text unchanged, anything else "—".
@@ -127,10 +125,10 @@ std::string overallPhrase(const TestResult& result, std::string_view refusalNote
 
 // The trace table "diag-trace": per group n, Shapiro–Wilk W and p and the within-group CV,
 // with the Brown–Forsythe diagnostic in the note when it applies.
-ResultTable diagnosticsTable(const GroupDataset& data, const GroupAnalysis& analysis, TextLabeller& text);
+ResultTable diagnosticsTable(const GroupDataset& data, const GroupAnalysis& analysis, Wording& text);
 
 // The narrative of the statistical chart: the diagnostics, the chosen test and its pairwise
 // comparisons, or for compositional data the closure summary.
-Narrative statisticalNarrative(const StatisticalNarrativeInput& input, TextLabeller& text);
+Narrative statisticalNarrative(const StatisticalNarrativeInput& input, Wording& text);
 
 }  // namespace tsy::stats

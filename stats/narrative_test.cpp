@@ -8,7 +8,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/catalogue/module_definition.h"
 #include "stats/p_text.h"
 
 namespace tsy {
@@ -36,10 +35,27 @@ std::vector<double> range(int from, int to) {
   return out;
 }
 
-TextLabeller labeller(Language lang) { return TextLabeller(TextSettings{lang}, labellerWordMap({})); }
+// The labeller as the narrative sees it: a language and the few common words these cases use.
+class TableWording final : public Wording {
+ public:
+  explicit TableWording(Language lang) : lang_(lang) {}
+  Language lang() const override { return lang_; }
+  std::string u(std::string_view text) override {
+    if (lang_ != Language::En) return std::string(text);
+    if (text == "对照") return "Control";
+    if (text == "处理") return "Treatment";
+    return std::string(text);
+  }
+  std::string pick(std::string_view zh, std::string_view en) const override {
+    return std::string(lang_ == Language::En && !en.empty() ? en : zh);
+  }
+
+ private:
+  Language lang_;
+};
 
 Narrative statistical(const GroupDataset& d, const json& style, Language lang = Language::Zh) {
-  TextLabeller text = labeller(lang);
+  TableWording text(lang);
   return stats::statisticalNarrative(stats::statisticalInputFromParams(d, {{"varName", "血清指标"}}, style), text);
 }
 
@@ -106,7 +122,7 @@ TEST(StatisticalNarrative, EnglishRequestTranslatesNamesAndKeepsBothProseLanguag
             "Results: Observed values across groups were Control (5.10 ± 0.87 ng/mL, n = 7), Treatment "
             "(6.83 ± 1.11 ng/mL, n = 6). Inferential testing yielded t(9.51) = -3.099, P = 0.012, with pairwise "
             "comparisons showing Control vs. Treatment (adjusted P = 0.012).");
-  // 血清指标 is the statistical module's own word, not a common one: it stays as entered.
+  // A name the wording does not know stays as entered.
   EXPECT_EQ(n.methodsEn.rfind("Statistical analysis: Data (血清指标) are expressed", 0), 0u);
   EXPECT_NE(n.resultsZh.find("对照组（5.10 ± 0.87 ng/mL"), std::string::npos);
   ASSERT_TRUE(n.traceTable);
@@ -212,7 +228,7 @@ TEST(StatisticalNarrative, CompositionalDataGetTheClosureSummary) {
   d.spec.type = "composition";
   d.groups.push_back({"g1", "对照", {}, {{55, 56, 54}, {30, 29, 31}, {15, 15, 15}}});
   d.groups.push_back({"g2", "处理", {}, {{72, 70, 74}, {16, 18, 14}, {12, 12, 12}}});
-  TextLabeller text = labeller(Language::Zh);
+  TableWording text(Language::Zh);
   const Narrative n = stats::statisticalNarrative(
       stats::statisticalInputFromParams(d, {{"varName", "细胞周期"}, {"partNames", {"G0/G1", "", "G2/M"}}}, {}), text);
   EXPECT_EQ(n.pipelineTitle, "组成型数据闭合归一化与描述统计流程");
@@ -258,7 +274,7 @@ ResultTable spots() {
 }
 
 TEST(GenericNarrative, OneTableGivesTwoSteps) {
-  TextLabeller text = labeller(Language::Zh);
+  TableWording text(Language::Zh);
   const ResultTable t = spots();
   const Narrative n = genericNarrative("校准图", "Calibration pattern", std::span(&t, 1), text);
   EXPECT_EQ(n.pipelineTitle, "校准图 算法拟真过程与统计摘要");
@@ -279,7 +295,7 @@ TEST(GenericNarrative, SecondTableAddsAThirdStepInEitherLanguage) {
   ResultTable empty;
   empty.title = "衍生表";
   const std::vector<ResultTable> tables = {spots(), empty};
-  TextLabeller zh = labeller(Language::Zh);
+  TableWording zh(Language::Zh);
   const Narrative a = genericNarrative("校准图", "Calibration pattern", tables, zh);
   ASSERT_EQ(a.steps.size(), 3u);
   EXPECT_EQ(a.steps[2].step, "3. 联合诊断与衍生统计表（衍生表）");
@@ -287,7 +303,7 @@ TEST(GenericNarrative, SecondTableAddsAThirdStepInEitherLanguage) {
   EXPECT_EQ(a.steps[2].metric, "2 tables");
 
   const std::vector<ResultTable> both = {spots(), spots()};
-  TextLabeller en = labeller(Language::En);
+  TableWording en(Language::En);
   const Narrative b = genericNarrative("校准图", "Calibration pattern", both, en);
   EXPECT_EQ(b.pipelineTitle, "Calibration pattern analytical pipeline & statistical summary");
   EXPECT_EQ(b.steps[2].detail, "Derived readout: 编号=1, x=12.3, 标签=Control, 峰值=0.123.");
@@ -297,7 +313,7 @@ TEST(GenericNarrative, SecondTableAddsAThirdStepInEitherLanguage) {
 }
 
 TEST(GenericNarrative, NoTablesStillReads) {
-  TextLabeller text = labeller(Language::Zh);
+  TableWording text(Language::Zh);
   const Narrative n = genericNarrative("校准图", "", {}, text);
   ASSERT_EQ(n.steps.size(), 2u);
   EXPECT_EQ(n.steps[0].detail, "主结果表「—」共 0 行，核心指标列：标准统计输出。");
@@ -305,17 +321,14 @@ TEST(GenericNarrative, NoTablesStillReads) {
 }
 
 // A stand-in for the statistical chart's dataset.
-struct GroupData final : Dataset, GroupDatasetSource {
+struct GroupData final : GroupDatasetSource {
   GroupDataset groups;
   const GroupDataset& groupDataset() const override { return groups; }
 };
 
-struct PlainData final : Dataset {};
-
 TEST(BuildNarrative, ChoosesTheProducer) {
   GroupData grouped;
   grouped.groups = groups("continuous", {X, Y});
-  PlainData plain;
   const ResultTable table = spots();
   const json params = {{"varName", "体重"}};
   const json style = {{"test", "none"}};
@@ -324,17 +337,17 @@ TEST(BuildNarrative, ChoosesTheProducer) {
 
   struct Case {
     std::string moduleId;
-    const Dataset* data;
+    const GroupDatasetSource* data;
     bool custom;
     std::string title;
   };
-  const Case cases[] = {{"wb", &plain, true, "自带"},
+  const Case cases[] = {{"wb", nullptr, true, "自带"},
                         {"stats", &grouped, true, "自带"},
                         {"stats", &grouped, false, "统计假设诊断与推断检验执行流程"},
-                        {"stats", &plain, false, "统计图 算法拟真过程与统计摘要"},
+                        {"stats", nullptr, false, "统计图 算法拟真过程与统计摘要"},
                         {"foundation", &grouped, false, "统计图 算法拟真过程与统计摘要"}};
   for (const Case& c : cases) {
-    TextLabeller text = labeller(Language::Zh);
+    TableWording text(Language::Zh);
     NarrativeRequest request{c.moduleId, "统计图", "Statistical chart", c.data, &params, &style, std::span(&table, 1),
                              c.custom ? std::optional(own) : std::nullopt};
     const Narrative n = buildNarrative(request, text);
@@ -353,7 +366,7 @@ InstrumentNarrativeProfile quantStudio() {
 }
 
 TEST(InstrumentNarrative, PrefixesProseAddsAFirstStepAndAProvenanceTable) {
-  TextLabeller text = labeller(Language::Zh);
+  TableWording text(Language::Zh);
   const ResultTable t = spots();
   NarrativeRequest request{"qpcr", "qPCR", "qPCR", nullptr, nullptr, nullptr, std::span(&t, 1), std::nullopt};
   const InstrumentNarrativeProfile profile = quantStudio();
@@ -396,7 +409,7 @@ TEST(InstrumentNarrative, WhatAlreadyNamesTheInstrumentIsNotNamedTwice) {
   own.methodsEn = "Acquired on a QuantStudio 5 Real-Time PCR System.";  // model without the serial
   own.steps = {{"1. 采集", "设备 SN-TEST-0001", std::nullopt}};
   own.traceTable = ResultTable{"trace", "关键量", std::string("效率 98%"), {}, {}, {}};
-  TextLabeller text = labeller(Language::En);
+  TableWording text(Language::En);
   weaveInstrument(own, profile, text);
   EXPECT_EQ(own.methodsZh, "采用 QuantStudio 5 Real-Time PCR System（SN-TEST-0001）采集。");
   EXPECT_EQ(own.methodsEn.rfind("Benchmark instrument & acquisition software: ", 0), 0u);

@@ -200,7 +200,8 @@ ComposedResult SimulationEngine::compose(const ResolvedSpec& r, const GeneratedS
       out.handles = handles(annotated.rendered, tilePanelRects(out.figure, "B"), scale);
     }
   }
-  NarrativeRequest request{r.spec.moduleId, r.meta->name, r.meta->nameEn, g.data.get(), &r.spec.params, &r.spec.style,
+  const auto* groups = dynamic_cast<const GroupDatasetSource*>(g.data.get());
+  NarrativeRequest request{r.spec.moduleId, r.meta->name, r.meta->nameEn, groups, &r.spec.params, &r.spec.style,
                            out.tables, module.narrative(*g.data, r.spec.style, context)};
   out.narrative = buildNarrative(request, text);
   out.composeMs = msSince(frameStart);

@@ -1,6 +1,6 @@
 // The statistical chart's figure: the chart panel and its brackets, drag targets and their locks,
 // titles in both languages, notes, every preset, sixteen groups, and through the engine the
-// sheet and the check code under style changes.
+// sheet, the check code under style changes and the English narrative.
 #include "modules/stats/render.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +178,17 @@ TEST(StatsRender, EngineAnswerCarriesTheSheetAndStyleKeepsTheCheckCode) {
   json other = base;
   other["seedCode"] = "ST-2026-0002";
   EXPECT_NE(engine.render(other, 1).result["checkCode"], code);
+}
+
+// The engine hands the group data and its labeller to the narrative: the statistical narrative,
+// with the group names in the labeller's English.
+TEST(StatsRender, EnglishAnswerCarriesTheStatisticalNarrative) {
+  SimulationEngine engine;
+  const json spec = {{"moduleId", "stats"}, {"seedCode", "ST-2026-0001"}, {"text", {{"lang", "en"}}}};
+  const json narrative = engine.render(spec, 1).result["narrative"];
+  EXPECT_EQ(narrative["pipelineTitle"], "Assumption diagnostics & inferential testing pipeline");
+  EXPECT_EQ(narrative["traceTable"]["rows"][0]["group"], "Control");
+  EXPECT_EQ(narrative["traceTable"]["rows"][1]["group"], "Treatment");
 }
 
 }  // namespace

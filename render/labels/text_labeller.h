@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/wording.h"
 #include "render/labels/text_map.h"
 #include "render/labels/text_settings.h"
 #include "render/labels/word_map.h"
@@ -23,23 +24,23 @@ struct LabelRecord {
 };
 
 // One request's labeller; not shared between requests or threads.
-class TextLabeller {
+class TextLabeller final : public Wording {
  public:
   // Chinese, no renames, the common word map: for a module given no labeller.
   TextLabeller();
   // Settings as normalised; words is the labeller's whole map (see labellerWordMap).
   TextLabeller(TextSettings settings, WordMap words);
 
-  Language lang() const { return settings_.lang; }
+  Language lang() const override { return settings_.lang; }
 
   // The module string to show: en in English when given, else zh, after the user's rename.
   std::string t(std::string_view zh, std::string_view en = {});
 
   // The English form of a user-entered Chinese name; unchanged in Chinese or when unknown.
-  std::string u(std::string_view text);
+  std::string u(std::string_view text) override;
 
   // zh or en by language (en only when given), with no rename and nothing recorded.
-  std::string pick(std::string_view zh, std::string_view en) const;
+  std::string pick(std::string_view zh, std::string_view en) const override;
 
   // Labels in first-use order.
   const std::vector<LabelRecord>& labels() const { return labels_; }
