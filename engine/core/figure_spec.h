@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/catalogue/module_definition.h"
 #include "engine/catalogue/module_meta.h"
+#include "modules/module_definition.h"
 #include "render/frame/frame_types.h"
 #include "render/labels/text_settings.h"
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/catalogue/module_definition.h"
+#include "modules/module_definition.h"
 
 namespace tsy {
 

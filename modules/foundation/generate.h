@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/catalogue/module_definition.h"
+#include "modules/module_definition.h"
 
 namespace tsy::foundation {
 

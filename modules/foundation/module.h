@@ -1,7 +1,7 @@
 // The calibration pattern as a module: meta, generate, numeric layers, render and tables.
 #pragma once
 
-#include "engine/catalogue/module_definition.h"
+#include "modules/module_definition.h"
 
 namespace tsy {
 

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/catalogue/module_definition.h"
 #include "modules/foundation/generate.h"
+#include "modules/module_definition.h"
 
 namespace tsy::foundation {
 

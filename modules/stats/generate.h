@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/catalogue/module_definition.h"
+#include "modules/module_definition.h"
 #include "stats/group_analysis.h"
 #include "stats/test_choice.h"
 

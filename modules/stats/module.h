@@ -1,7 +1,7 @@
 // The statistical chart as a module: meta, generate, numeric layers, render, tables, sheet and words.
 #pragma once
 
-#include "engine/catalogue/module_definition.h"
+#include "modules/module_definition.h"
 
 namespace tsy {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/catalogue/module_definition.h"
+#include "modules/module_definition.h"
 #include "modules/stats/generate.h"
 
 namespace tsy::statchart {

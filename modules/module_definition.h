@@ -1,5 +1,5 @@
 // The module contract: the operations the engine calls on every module. Native only; the
-// descriptive half (ModuleMeta) is what the page shares.
+// descriptive half (ModuleMeta, in engine/catalogue) is what the page shares.
 #pragma once
 
 #include <memory>
