@@ -1,21 +1,23 @@
 #include "engine/catalogue/catalogue.h"
 
-#include <functional>
-
-#include "modules/foundation/meta.h"
-#include "modules/stats/meta.h"
-
 namespace tsy {
+
+// Each module's own meta, defined in its folder's meta.cpp.
+#define TSY_MODULE(ident, id) ModuleMeta ident##Meta();
+#include "modules/module_list.inc"
+#undef TSY_MODULE
+
 namespace {
 
-// The modules whose own metas exist, by id. A new module adds its line here.
+// The modules whose own metas exist, by id: the module list of modules/CMakeLists.txt.
 struct MetaSource {
   const char* id;
   ModuleMeta (*make)();
 };
 constexpr MetaSource kMetaSources[] = {
-    {"foundation", &foundationMeta},
-    {"stats", &statsMeta},
+#define TSY_MODULE(ident, id) {id, &ident##Meta},
+#include "modules/module_list.inc"
+#undef TSY_MODULE
 };
 
 ModuleMeta metaFor(const CatalogueLine& line) {

@@ -45,6 +45,20 @@ TEST(Catalogue, LooksModulesUpById) {
   EXPECT_EQ(findModuleMeta(""), nullptr);
 }
 
+// A listed module whose id has no catalogue line would lose its meta without a word.
+TEST(Catalogue, EveryListedModuleHasALineAndItsOwnMeta) {
+  const char* const listed[] = {
+#define TSY_MODULE(ident, id) id,
+#include "modules/module_list.inc"
+#undef TSY_MODULE
+  };
+  for (const char* id : listed) {
+    const ModuleMeta* meta = findModuleMeta(id);
+    ASSERT_NE(meta, nullptr) << id;
+    EXPECT_FALSE(meta->paramSchema.groups.empty()) << id;
+  }
+}
+
 TEST(Catalogue, FoundationMetaIsComplete) {
   const ModuleMeta& m = *findModuleMeta("foundation");
   EXPECT_EQ(m.name, "校准图");

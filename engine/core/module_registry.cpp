@@ -1,12 +1,19 @@
 #include "engine/core/module_registry.h"
 
-#include "modules/foundation/module.h"
-#include "modules/stats/module.h"
-
 namespace tsy {
 
+// Each module's operations, defined in its folder's module.cpp.
+#define TSY_MODULE(ident, id) const ModuleDefinition& ident##Module();
+#include "modules/module_list.inc"
+#undef TSY_MODULE
+
 const ModuleDefinition* findModule(std::string_view id) {
-  static const ModuleDefinition* const kModules[] = {&foundationModule(), &statsModule()};
+  // The module list of modules/CMakeLists.txt.
+  static const ModuleDefinition* const kModules[] = {
+#define TSY_MODULE(ident, id) &ident##Module(),
+#include "modules/module_list.inc"
+#undef TSY_MODULE
+  };
   for (const ModuleDefinition* module : kModules) {
     if (module->meta().id == id) return module;
   }
