@@ -4,8 +4,18 @@ add_compile_options(-ffp-contract=off -fno-fast-math)
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow)
 
 if(TESSALY_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # -O1 runs the instrumented tests several times faster than -O0; line tables are all that
+  # the sanitizers' reports need.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# mold links the large test programs in a fraction of the default linker's time.
+if(NOT EMSCRIPTEN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(TESSALY_MOLD mold)
+  if(TESSALY_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
 endif()
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

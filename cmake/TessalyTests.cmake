@@ -1,7 +1,16 @@
 # tessaly_test(name SOURCES... LIBS...): a GoogleTest executable registered with CTest.
+#
+# Test files are compiled at -O1 with line tables only: they call into the libraries, which keep
+# the build's own optimisation, and most of a test file's compile time is code generation and
+# debug information for GoogleTest's macros. (No precompiled header: GCC's are not reproducible,
+# so every fresh build folder would miss the compiler cache for every file that used one.)
 function(tessaly_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+  target_compile_options(${name} PRIVATE -O1 -g1)
+  # Cases are listed when the tests run, not after each link, so a build does not start every
+  # test program once more (slow under the sanitizers).
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 60)
 endfunction()
