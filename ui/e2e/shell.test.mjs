@@ -90,6 +90,9 @@ describe('shell', () => {
     await page.waitForFunction(() => document.querySelector('canvas.preview-canvas')?.dataset.checkCode, null, {
       timeout: RENDER_TIMEOUT,
     });
+    // Page time stands still while the session is lost: after a slow render, a change is drawn at
+    // half scale first and in full 160 ms later, and that later render is the next one, not this.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     const sessions = [];
     page.on('request', (r) => r.url().endsWith('/engine/session') && sessions.push(r.url()));
     await page.route('**/engine/request*', (route) =>
@@ -101,6 +104,7 @@ describe('shell', () => {
     assert.deepEqual(sessions, []);
 
     await page.unroute('**/engine/request*');
+    await page.clock.resume();
     await page.evaluate(() => globalThis.__tsyPage.sim.setParam('spots', 4));
     await page.locator('.render-error').waitFor({ state: 'detached', timeout: RENDER_TIMEOUT });
     await page.waitForFunction(() => !document.querySelector('.preview-frame')?.dataset.rendering?.includes('true'), null, {
