@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "stats/p_text.h"
-#include "stats/test_choice.h"
+#include "engine/schema/test_choice.h"
 
 namespace tsy::stats {
 namespace {

@@ -9,7 +9,7 @@
 #include "stats/diagnostics.h"
 #include "stats/narrative.h"
 #include "stats/p_text.h"
-#include "stats/test_choice.h"
+#include "engine/schema/test_choice.h"
 
 namespace tsy::stats {
 

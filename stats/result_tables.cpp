@@ -7,7 +7,7 @@
 
 #include "engine/text/number_text.h"
 #include "stats/p_text.h"
-#include "stats/test_choice.h"
+#include "engine/schema/test_choice.h"
 
 namespace tsy::stats {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "modules/module_definition.h"
 #include "stats/group_analysis.h"
-#include "stats/test_choice.h"
+#include "engine/schema/test_choice.h"
 
 namespace tsy::statchart {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/test_choice.h"
+#include "engine/schema/test_choice.h"
 
 namespace tsy::statchart {
 

@@ -1,5 +1,5 @@
 // Which tests suit a design, the automatic choice and the reasons a test is disabled.
-#include "stats/test_choice.h"
+#include "engine/schema/test_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Test choice depends only on the data kind, the pairing and the number of groups; the shape
 // chosen for simulation never changes it.
-#include "stats/test_choice.h"
+#include "engine/schema/test_choice.h"
 
 #include <algorithm>
 #include <array>
