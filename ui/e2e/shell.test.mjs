@@ -62,6 +62,10 @@ describe('shell', () => {
     await page.waitForFunction(() => document.querySelector('canvas.preview-canvas')?.dataset.checkCode, null, {
       timeout: RENDER_TIMEOUT,
     });
+    // The first change of a page draws a half-scale image before the full one: measure the last.
+    await page.waitForFunction(() => !document.querySelector('.preview-frame')?.dataset.rendering?.includes('true'), null, {
+      timeout: RENDER_TIMEOUT,
+    });
     const checkCode = await canvas.getAttribute('data-check-code');
     assert.match(checkCode, /^[0-9A-Z]{4}-[0-9A-Z]{4}$/);
     assert.match(await page.locator('figcaption').textContent(), new RegExp(`校准图.*校验码 ${checkCode}`));
