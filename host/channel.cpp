@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "engine/core/app_info.h"
 #include "engine/base/failure.h"
+#include "engine/core/app_info.h"
 #include "host/file_name.h"
 
 namespace tsy::host {

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/failure.h"
 #include "engine/catalogue/catalogue.h"
 #include "engine/core/engine_thread.h"
-#include "engine/base/failure.h"
 #include "engine/core/provenance_fields.h"
 #include "engine/core/simulation_engine.h"
 #include "host/cli.h"

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "stats/p_text.h"
 #include "engine/schema/test_choice.h"
+#include "stats/p_text.h"
 
 namespace tsy::stats {
 namespace {

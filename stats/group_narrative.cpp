@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "engine/base/failure.h"
+#include "engine/schema/test_choice.h"
 #include "engine/text/number_text.h"
 #include "stats/diagnostics.h"
 #include "stats/narrative.h"
 #include "stats/p_text.h"
-#include "engine/schema/test_choice.h"
 
 namespace tsy::stats {
 

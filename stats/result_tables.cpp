@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/schema/test_choice.h"
 #include "engine/text/number_text.h"
 #include "stats/p_text.h"
-#include "engine/schema/test_choice.h"
 
 namespace tsy::stats {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/catalogue/catalogue.h"
 #include "engine/base/failure.h"
+#include "engine/catalogue/catalogue.h"
 #include "engine/core/module_registry.h"
 #include "engine/provenance/purpose.h"
 #include "engine/random/seed_code.h"

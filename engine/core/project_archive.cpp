@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/app_info.h"
 #include "engine/base/failure.h"
+#include "engine/core/app_info.h"
 #include "engine/export/json_text.h"
 #include "engine/export/manifest.h"
 #include "engine/text/utf16.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/core/dispatcher.h"
 #include "engine/base/failure.h"
+#include "engine/core/dispatcher.h"
 #include "engine/core/project_archive.h"
 #include "engine/core/project_board.h"
 #include "engine/core/project_measured.h"

@@ -8,8 +8,8 @@
 #include <malloc.h>
 #endif
 
-#include "engine/core/app_info.h"
 #include "engine/base/failure.h"
+#include "engine/core/app_info.h"
 #include "engine/provenance/canonical_text.h"
 #include "engine/provenance/digests.h"
 #include "engine/provenance/purpose.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalogue/catalogue.h"
 #include "engine/base/failure.h"
+#include "engine/catalogue/catalogue.h"
 #include "engine/provenance/canonical_text.h"
 #include "engine/provenance/digests.h"
 #include "engine/provenance/marks.h"

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/schema/test_choice.h"
 #include "modules/module_definition.h"
 #include "stats/group_analysis.h"
-#include "engine/schema/test_choice.h"
 
 namespace tsy::statchart {
 

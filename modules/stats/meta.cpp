@@ -1,7 +1,7 @@
 #include "modules/stats/meta.h"
 
-#include "modules/stats/rules.h"
 #include "engine/schema/test_choice.h"
+#include "modules/stats/rules.h"
 
 namespace tsy {
 
