@@ -16,9 +16,7 @@ using nlohmann::json;
 namespace {
 
 // Kinds of the protocol whose serving engines arrive with later work.
-constexpr const char* kPendingKinds[] = {"m-load", "m-render", "m-export",
-                                         "m-robustness", "m-blueprint", "m-pack", "p-render", "p-export",
-                                         "p-pack",  "m-image",   "m-lanes", "m-lanes-export"};
+constexpr const char* kPendingKinds[] = {"p-render", "p-export", "p-pack", "m-image", "m-lanes", "m-lanes-export"};
 
 json replaceBuffers(const json& value, const std::vector<std::vector<std::uint8_t>>& buffers) {
   if (value.is_object()) {
@@ -57,7 +55,7 @@ json responseToJsonWithBase64(const EngineResponse& response) {
 }
 
 Dispatcher::Dispatcher(Language defaultLanguage)
-    : defaultLanguage_(defaultLanguage), plan_(sim_, measured_) {}
+    : defaultLanguage_(defaultLanguage), measured_(defaultLanguage), plan_(sim_, measured_) {}
 
 EngineOutput Dispatcher::serve(const EngineRequest& request) {
   const json& p = request.payload;
@@ -72,7 +70,25 @@ EngineOutput Dispatcher::serve(const EngineRequest& request) {
   }
   if (request.kind == "verify") return {serveVerify(p), {}};
   if (request.kind == "pack") return packProjectAnswer(sim_, p);
-  if (request.kind == "open") return openProjectAnswer(sim_, p);
+  if (request.kind == "open") return openProjectAnswer(sim_, measured_, p);
+  if (request.kind == "m-load") {
+    std::vector<std::uint8_t> decoded;
+    const auto bytes = payloadBytes(p, "bytes", decoded);
+    const json name = p.value("name", json());
+    return {measured_.load(name.is_string() ? name.get<std::string>() : std::string(),
+                           bytes.value_or(std::span<const std::uint8_t>()), knownList(p)),
+            {}};
+  }
+  if (request.kind == "m-render") return measured_.render(p.value("spec", json::object()), p.value("scale", json(1)));
+  if (request.kind == "m-robustness") return {measured_.robustness(p.value("spec", json::object())), {}};
+  if (request.kind == "m-blueprint") {
+    return {measured_.blueprint(p.value("spec", json::object()), p.value("seedCodes", json::array())), {}};
+  }
+  if (request.kind == "m-export") {
+    return measuredExportAnswer(measured_.exportAnalysis(
+        p.value("spec", json::object()), measuredExportOptionsFromJson(p.value("options", json::object()))));
+  }
+  if (request.kind == "m-pack") return packMeasuredProjectAnswer(measured_, p);
   for (const char* kind : kPendingKinds) {
     if (request.kind == kind) throw Failure(fillTemplate("这项功能尚未实现：{0}", {request.kind}));
   }

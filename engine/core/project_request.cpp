@@ -7,6 +7,8 @@
 #include "engine/core/project_simulation.h"
 #include "engine/schema/normalize.h"
 #include "engine/text/base64.h"
+#include "measured/measured_spec.h"
+#include "measured/workup.h"
 
 namespace tsy {
 
@@ -32,7 +34,33 @@ EngineOutput packProjectAnswer(SimulationEngine& engine, const json& payload) {
   return out;
 }
 
-EngineOutput openProjectAnswer(SimulationEngine& engine, const json& payload) {
+std::vector<std::string> knownList(const json& payload) {
+  std::vector<std::string> known;
+  if (!payload.is_object()) return known;
+  if (const auto list = payload.find("known"); list != payload.end() && list->is_array()) {
+    for (const json& k : *list) {
+      if (k.is_string()) known.push_back(k.get<std::string>());
+    }
+  }
+  return known;
+}
+
+EngineOutput packMeasuredProjectAnswer(const MeasuredEngine& measured, const json& payload) {
+  const json state = payload.value("state", json::object());
+  const json& stateObject = state.is_object() ? state : json::object();
+  const measured::MeasuredSpec spec = measured::normalizeMeasuredSpec(stateObject.value("spec", json::object()));
+  const measured::TableFile* file = measured.find(spec.source);
+  if (file == nullptr) throw Failure(measured::kSourceMissing);
+  const json name = stateObject.value("name", json());
+  EngineOutput out;
+  out.buffers.push_back(writeMeasuredProject(name.is_string() ? name.get<std::string>() : std::string(),
+                                             measured::toJson(spec), file->name, file->bytes,
+                                             std::chrono::system_clock::now()));
+  out.result = {{"$buffer", 0}};
+  return out;
+}
+
+EngineOutput openProjectAnswer(SimulationEngine& engine, MeasuredEngine& measured, const json& payload) {
   std::vector<std::uint8_t> decoded;
   const std::optional<std::span<const std::uint8_t>> bytes = payloadBytes(payload, "bytes", decoded);
   if (!bytes) throw Failure(kNotAProject);
@@ -42,9 +70,17 @@ EngineOutput openProjectAnswer(SimulationEngine& engine, const json& payload) {
     return Failure(fillTemplate("这项功能尚未实现：{0}", {"open " + std::string(trackName(track))}));
   };
   switch (detectProjectTrack(*bytes)) {
-    case ProjectTrack::Measurement:
-      readMeasuredProject(*bytes);
-      throw pending(ProjectTrack::Measurement);
+    case ProjectTrack::Measurement: {
+      const MeasuredProjectContent content = readMeasuredProject(*bytes);
+      const json file = measured.load(content.recorded.name, content.source, knownList(payload));
+      measured::MeasuredSpec spec = measured::normalizeMeasuredSpec(content.spec);
+      spec.source = file.at("sha256").get<std::string>();
+      json result = {{"track", "measurement"},
+                     {"state", {{"name", content.name}, {"spec", measured::toJson(spec)}}},
+                     {"file", file},
+                     {"sourceIntact", content.recorded.sha256 == spec.source}};
+      return {std::move(result), {}};
+    }
     case ProjectTrack::Plan:
       readBoardProject(*bytes);
       throw pending(ProjectTrack::Plan);

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/simulation_engine.h"
+#include "measured/measured_engine.h"
 
 namespace tsy {
 
@@ -20,8 +22,15 @@ std::optional<std::span<const std::uint8_t>> payloadBytes(const nlohmann::json& 
 // `pack` {state}: the archive, handed over as buffer 0.
 EngineOutput packProjectAnswer(SimulationEngine& engine, const nlohmann::json& payload);
 
-// `open` {bytes, known}: the track's answer. Measured and board projects are checked in full,
-// then answered with the pending failure until their tracks can import the sources.
-EngineOutput openProjectAnswer(SimulationEngine& engine, const nlohmann::json& payload);
+// The `known` fingerprints of a payload: its strings, in order.
+std::vector<std::string> knownList(const nlohmann::json& payload);
+
+// `m-pack` {state: {name, spec}}: the measured project with its source inside, as buffer 0.
+EngineOutput packMeasuredProjectAnswer(const MeasuredEngine& measured, const nlohmann::json& payload);
+
+// `open` {bytes, known}: the track's answer. A measured project imports its source; board
+// projects are checked in full, then answered with the pending failure until the board can
+// import its sources.
+EngineOutput openProjectAnswer(SimulationEngine& engine, MeasuredEngine& measured, const nlohmann::json& payload);
 
 }  // namespace tsy

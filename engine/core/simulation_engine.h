@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/engine_output.h"
 #include "engine/core/figure_spec.h"
 #include "render/frame/frame_types.h"
 #include "render/labels/text_labeller.h"
@@ -41,12 +42,6 @@ struct ComposedResult {
   Narrative narrative;
   double renderMs = 0;
   double composeMs = 0;
-};
-
-// An answer's JSON and the byte buffers it hands over; {"$buffer": i} marks buffer i.
-struct EngineOutput {
-  nlohmann::json result;
-  std::vector<std::vector<std::uint8_t>> buffers;
 };
 
 // The numeric layers of a spec, for project files.

@@ -19,24 +19,20 @@ WorkbookCell valueCell(const nlohmann::json& value, const TableColumn& column, C
   return textCell(value.dump(), look);
 }
 
-WorkbookSheet tableSheet(const ResultTable& table, std::span<const std::string> lines) {
-  const auto line = [&](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+}  // namespace
+
+WorkbookSheet resultTableSheet(const ResultTable& table, const TableSheetFrame& frame) {
   WorkbookSheet sheet;
   sheet.name = table.title;
   auto& rows = sheet.rows;
-  rows.push_back({textCell(std::string(marks::kStatementZh) + std::string(kSeparator) + line(1) +
-                               std::string(kSeparator) + line(4),
-                           CellLook::Note)});
-  if (!table.marks.empty()) {
-    rows.push_back({textCell("图例", CellLook::Note), textCell("手动修改的值", CellLook::Manual),
-                    textCell("锁定的值", CellLook::Locked), textCell("手动修改且锁定", CellLook::Both)});
-  }
+  rows.push_back({textCell(frame.headLine, CellLook::Note)});
+  if (!frame.legend.empty()) rows.push_back(frame.legend);
   rows.emplace_back();
   std::vector<WorkbookCell> header;
   for (const TableColumn& column : table.columns) {
     header.push_back(textCell(column.unit ? column.label + " (" + *column.unit + ")" : column.label, CellLook::Header));
   }
-  header.push_back(textCell("data_origin", CellLook::Header));
+  if (frame.originColumn) header.push_back(textCell("data_origin", CellLook::Header));
   rows.push_back(std::move(header));
 
   std::map<std::pair<std::size_t, std::string>, CellLook> looks;
@@ -53,7 +49,7 @@ WorkbookSheet tableSheet(const ResultTable& table, std::span<const std::string> 
       const auto it = row.is_object() ? row.find(column.key) : row.end();
       cells.push_back(it == row.end() ? emptyCell(l) : valueCell(*it, column, l));
     }
-    cells.push_back(textCell("simulated"));
+    if (frame.originColumn) cells.push_back(textCell(*frame.originColumn));
     rows.push_back(std::move(cells));
   }
   if (table.note) {
@@ -63,13 +59,21 @@ WorkbookSheet tableSheet(const ResultTable& table, std::span<const std::string> 
   return sheet;
 }
 
-}  // namespace
-
 std::vector<WorkbookSheet> exportWorkbook(std::span<const ResultTable> tables, std::span<const ChangeLine> history,
                                           std::span<const std::string> provenanceLines) {
   std::vector<WorkbookSheet> sheets;
   sheets.reserve(tables.size() + 2);
-  for (const ResultTable& table : tables) sheets.push_back(tableSheet(table, provenanceLines));
+  const auto line = [&](std::size_t i) { return i < provenanceLines.size() ? provenanceLines[i] : std::string(); };
+  TableSheetFrame frame;
+  frame.headLine = std::string(marks::kStatementZh) + std::string(kSeparator) + line(1) + std::string(kSeparator) + line(4);
+  frame.originColumn = "simulated";
+  const std::vector<WorkbookCell> legend = {textCell("图例", CellLook::Note), textCell("手动修改的值", CellLook::Manual),
+                                            textCell("锁定的值", CellLook::Locked),
+                                            textCell("手动修改且锁定", CellLook::Both)};
+  for (const ResultTable& table : tables) {
+    frame.legend = table.marks.empty() ? std::vector<WorkbookCell>{} : legend;
+    sheets.push_back(resultTableSheet(table, frame));
+  }
 
   WorkbookSheet log{"变更记录", {}};
   log.rows.push_back({textCell("时间", CellLook::Header), textCell("改了什么", CellLook::Header)});

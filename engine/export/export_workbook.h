@@ -2,6 +2,7 @@
 // the change log, and the provenance sheet.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,18 @@ struct ChangeLine {
   std::string at;
   std::string text;
 };
+
+// What frames a table on its sheet: the note row above it, an optional legend row of cell
+// looks, and the data_origin column simulated exports add to every row.
+struct TableSheetFrame {
+  std::string headLine;
+  std::vector<WorkbookCell> legend;
+  std::optional<std::string> originColumn;
+};
+
+// One table as a sheet named by its title: the head line, the legend, an empty row, the
+// header ("label (unit)"), the rows with the looks of their marks, then the note.
+WorkbookSheet resultTableSheet(const ResultTable& table, const TableSheetFrame& frame);
 
 // Sheets in order: the tables (named by title), "变更记录", "来源说明". provenanceLines are
 // the provenance sheet's lines; the second (purpose) and fifth (check code) also head every
