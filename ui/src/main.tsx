@@ -55,6 +55,15 @@ async function start(root: HTMLElement) {
     const translator = new Translator(lang, buildDictionary(catalogue.data));
     const sim = new SimulationStore({ catalogue, core, lang }, PREVIEW_MODULE);
     const preview = new PreviewLoop(sim, client);
+    const known = new KnownFingerprints(storage);
+    const lanes = new LaneStore();
+    const measured = new MeasuredStore({
+      engine: client,
+      core,
+      statsSeedPrefix: catalogue.meta('stats').seedPrefix,
+      known,
+      closeImage: () => lanes.closeImage(),
+    });
     const services: AppServices = {
       catalogue,
       core,
@@ -63,11 +72,11 @@ async function start(root: HTMLElement) {
       translator,
       languageSwitch: new LanguageSwitch({ store: sim, storage, lang, reload: () => location.reload() }),
       sim,
-      measured: new MeasuredStore(),
-      lanes: new LaneStore(),
+      measured,
+      lanes,
       board: new BoardStore(),
       preview,
-      known: new KnownFingerprints(storage),
+      known,
       exportRecords: new ExportRecordQueue(storage),
     };
     preview.start();

@@ -5,6 +5,7 @@ import type { CoreModule } from '../core/types';
 import type { FileAccess, FileFilter, OutputFile } from '../files/fileAccess';
 import { BoardStore } from '../state/BoardStore';
 import { LaneStore } from '../state/LaneStore';
+import type { MeasuredSpec } from '../measured/measuredSpec';
 import { MeasuredStore } from '../state/MeasuredStore';
 import { SimulationStore } from '../state/SimulationStore';
 import { openProject, PROJECT_FILTER, projectFileName, saveProject, type ProjectEngine } from './projectFlows';
@@ -17,6 +18,9 @@ beforeAll(async () => {
 });
 
 const ARCHIVE = new Uint8Array([0x50, 0x4b, 5, 6]);
+/** The measured engine stays silent: these flows only pack and open. */
+const never = () => new Promise<never>(() => {});
+const measuredSpec = { source: 'a'.repeat(64) } as unknown as MeasuredSpec;
 
 /** A file access that records what it was asked and answers from a script. */
 class ScriptedFiles implements FileAccess {
@@ -53,7 +57,12 @@ function setup(engine: Partial<ProjectEngine> = {}, files = new ScriptedFiles())
     client,
     files,
     sim: new SimulationStore({ catalogue, core, lang: 'zh' }, 'foundation'),
-    measured: new MeasuredStore(),
+    measured: new MeasuredStore({
+      engine: { loadMeasured: never, renderMeasured: never, robustness: never, blueprint: never },
+      core,
+      statsSeedPrefix: 'ST',
+      known: { list: () => [] },
+    }),
     lanes: new LaneStore(),
     board: new BoardStore(),
     known: { list: () => ['img:0123456789abcdef'] },
@@ -111,9 +120,9 @@ describe('saving a project', () => {
     await saveProject(deps);
     expect(deps.sim.snapshot.notice?.text).toBe('图片定量不存工程文件：导出的清单里已经记下原图哈希和全部设置');
     deps.lanes.setImage(null);
-    deps.measured.setFile(measuredFile, { y: 'w' });
+    deps.measured.adopt(measuredFile, measuredSpec, '体重');
     await saveProject(deps);
-    expect(calls).toEqual([{ kind: 'm-pack', payload: { name: '体重', spec: { y: 'w' } } }]);
+    expect(calls).toEqual([{ kind: 'm-pack', payload: { name: '体重', spec: measuredSpec } }]);
     expect(files.saved.map((s) => s.file.name)).toEqual(['体重.tsyproj']);
     expect(deps.sim.snapshot.notice).toEqual({ kind: 'ok', text: '工程已保存，原件一并存在里面' });
   });
@@ -172,10 +181,10 @@ describe('opening a project', () => {
   it('a measured project fills the measured track; a changed source warns', async () => {
     for (const sourceIntact of [true, false]) {
       const { deps } = setup({}, new ScriptedFiles({ open: file }));
-      deps.client.openProject = async () => ({ track: 'measurement', state: { name: '体重分析', spec: { y: 'w' } }, file: measuredFile, sourceIntact });
+      deps.client.openProject = async () => ({ track: 'measurement', state: { name: '体重分析', spec: measuredSpec }, file: measuredFile, sourceIntact });
       await openProject(deps);
       expect(deps.sim.snapshot.track).toBe('measured');
-      expect(deps.measured.snapshot).toMatchObject({ file: measuredFile, spec: { y: 'w' }, projectName: '体重分析' });
+      expect(deps.measured.snapshot).toMatchObject({ file: measuredFile, spec: measuredSpec, projectName: '体重分析', tab: 'data' });
       expect(deps.sim.snapshot.notice?.kind).toBe(sourceIntact ? 'ok' : 'warn');
     }
   });

@@ -4,7 +4,8 @@
 import type { FileAccess, FileFilter } from '../files/fileAccess';
 import type { BoardStore } from '../state/BoardStore';
 import type { LaneStore } from '../state/LaneStore';
-import type { MeasuredFile, MeasuredStore } from '../state/MeasuredStore';
+import type { MeasuredFile, MeasuredSpec } from '../measured/measuredSpec';
+import type { MeasuredStore } from '../state/MeasuredStore';
 import { NOTE_JOINER, type Notice } from '../state/notice';
 import { UNTITLED, type ExportOptions, type SimulationStore } from '../state/SimulationStore';
 import type { FigureSpec } from '../spec/figureSpec';
@@ -106,7 +107,7 @@ interface OpenedSimulation {
 
 type OpenAnswer =
   | { track: 'plan'; plan: unknown; notes?: string[] }
-  | { track: 'measurement'; state: { name: string; spec: unknown }; file: MeasuredFile; sourceIntact: boolean }
+  | { track: 'measurement'; state: { name: string; spec: MeasuredSpec }; file: MeasuredFile; sourceIntact: boolean }
   | { track: 'simulation'; opened: OpenedSimulation };
 
 const SIMULATION_OPENED: Record<string, Notice['kind'] | undefined> = { match: 'ok', 'algo-changed': 'warn', mismatch: 'warn' };
@@ -124,8 +125,7 @@ export async function openProject(d: ProjectFlowDeps): Promise<void> {
     if (!file) return;
     const answer = (await d.client.openProject(file.bytes, d.known.list())) as OpenAnswer;
     if (answer.track === 'measurement') {
-      d.measured.setFile(answer.file, answer.state.spec);
-      d.measured.setProjectName(answer.state.name);
+      d.measured.adopt(answer.file, answer.state.spec, answer.state.name);
       d.sim.setTrack('measured');
       notify(
         answer.sourceIntact

@@ -5,8 +5,23 @@ import { cellText, FIRST_ROWS, FIRST_ROWS_COMPACT, markIndex, MORE_ROWS, rowOffe
 
 export const SIMULATED_BADGE = '模拟数据';
 
-export function ResultTableCard({ table, compact = false, badge = SIMULATED_BADGE }: { table: ResultTable; compact?: boolean; badge?: string }) {
+/**
+ * translated: the table's texts are the engine's Chinese whatever the interface language (the
+ * measured track), so title, column labels and note go through the dictionary.
+ */
+export function ResultTableCard({
+  table,
+  compact = false,
+  badge = SIMULATED_BADGE,
+  translated = false,
+}: {
+  table: ResultTable;
+  compact?: boolean;
+  badge?: string;
+  translated?: boolean;
+}) {
   const { core, translator: t } = useApp();
+  const text = (s: string) => (translated ? t.message(s) : s);
   const [shown, setShown] = useState(compact ? FIRST_ROWS_COMPACT : FIRST_ROWS);
   const total = table.rows.length;
   const offer = rowOffer(total, shown);
@@ -14,7 +29,7 @@ export function ResultTableCard({ table, compact = false, badge = SIMULATED_BADG
   return (
     <section className="result-table card" data-table={table.id}>
       <header>
-        <h3>{table.title}</h3>
+        <h3>{text(table.title)}</h3>
         <span className="badge">{t.t(badge)}</span>
         {offer.more && <span className="row-count">{t.t('{0} 行', [total])}</span>}
       </header>
@@ -26,7 +41,7 @@ export function ResultTableCard({ table, compact = false, badge = SIMULATED_BADG
             <thead>
               <tr>
                 {table.columns.map((c) => (
-                  <th key={c.key}>{c.unit ? t.t('{0}（{1}）', [c.label, c.unit]) : c.label}</th>
+                  <th key={c.key}>{c.unit ? t.t('{0}（{1}）', [text(c.label), c.unit]) : text(c.label)}</th>
                 ))}
               </tr>
             </thead>
@@ -57,7 +72,7 @@ export function ResultTableCard({ table, compact = false, badge = SIMULATED_BADG
           )}
         </p>
       )}
-      {table.note && <p className="table-note">{table.note}</p>}
+      {table.note && <p className="table-note">{text(table.note)}</p>}
     </section>
   );
 }

@@ -13,5 +13,6 @@ export function useStore<S extends object, T>(store: Store<S>, select?: (state: 
   const pick = select ?? (whole as (state: Readonly<S>) => T);
   if (selection.current === null || selection.current.store !== store) selection.current = new StoreSelection(store, pick, equal);
   else selection.current.reselect(pick);
-  return useSyncExternalStore(store.subscribe, selection.current.get);
+  // The same snapshot serves a server render (the views' tests render to markup).
+  return useSyncExternalStore(store.subscribe, selection.current.get, selection.current.get);
 }

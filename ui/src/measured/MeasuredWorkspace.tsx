@@ -1,0 +1,44 @@
+// The measured track's main area: the image quantification while an image is loaded, the
+// refusal page for a simulated export, the selected tab of a loaded table, or the import page.
+import { useApp } from '../app/AppContext';
+import { useStore } from '../state/useStore';
+import { DataTab } from './DataTab';
+import { MeasuredExportTab } from './ExportTab';
+import { ImportPage } from './ImportPage';
+import { RefusedPage } from './RefusedPage';
+import { MeasuredResultsTab } from './ResultsTab';
+import { RobustnessTab } from './RobustnessTab';
+import '../tabs/workbench.css';
+import './measured.css';
+
+function LoadedTable() {
+  const { measured } = useApp();
+  const tab = useStore(measured, (s) => s.tab);
+  switch (tab) {
+    case 'data':
+      return <DataTab />;
+    case 'results':
+      return <MeasuredResultsTab />;
+    case 'robustness':
+      return <RobustnessTab />;
+    case 'export':
+      return <MeasuredExportTab />;
+  }
+}
+
+export function MeasuredWorkspace() {
+  const { measured, lanes, translator: t } = useApp();
+  const file = useStore(measured, (s) => s.file);
+  const tab = useStore(measured, (s) => s.tab);
+  const image = useStore(lanes, (s) => s.image);
+  let body;
+  if (image) body = <p className="later">{t.t('图像条带定量将在后续版本中提供。')}</p>;
+  else if (file?.refused) body = <RefusedPage reason={file.refused} />;
+  else if (file) body = <LoadedTable />;
+  else body = <ImportPage />;
+  return (
+    <div className="workspace" data-track="measured" data-tab={file && !file.refused && !image ? tab : undefined}>
+      {body}
+    </div>
+  );
+}
