@@ -38,6 +38,15 @@ constexpr const char* kUsage =
     "  verify [--known FINGERPRINT]... [--json] FILE...\n"
     "                         check exported files: the origin each states, its check code, the\n"
     "                         manifest hashes; prints one verdict per file and the conclusion\n"
+    "  measure FILE [--sheet NAME] [--set key=value]... [--known FINGERPRINT]...\n"
+    "          [--lang zh|en] [--scale N] [--dpi N] [--force] --out DIR\n"
+    "                         analyse a measured table (CSV, TSV, TXT or XLSX) and write the\n"
+    "                         measured export bundle (PNG, XLSX, legend draft, SVG, manifest);\n"
+    "                         --set takes analysis settings by dotted key, e.g.\n"
+    "                         variable.name=体重, design.reference=对照, style.test=welch,\n"
+    "                         steps='[{\"kind\":\"exclude-rule\",\"rule\":\"grubbs\"}]'\n"
+    "  measure FILE --robustness [...]\n"
+    "                         print the robustness report (with --out, also write the bundle)\n"
     "\n"
     "Options:\n"
     "  --version              print the version and exit\n"
@@ -57,6 +66,7 @@ constexpr Subcommand kSubcommands[] = {
     {"pack", &tsy::cli::runPack},
     {"open", &tsy::cli::runOpen},
     {"verify", &tsy::cli::runVerify},
+    {"measure", &tsy::cli::runMeasure},
 };
 
 }  // namespace

@@ -505,7 +505,7 @@ TEST(ProjectRequests, PackThenOpenThroughTheDispatcher) {
       {"open", {{"bytes", "not base64!"}}, "这不是有效的工程文件"},
       {"open", json::object(), "这不是有效的工程文件"},
       {"pack", {{"state", {{"spec", {{"moduleId", "nope"}}}}}}, "没有这个模块：nope"},
-      {"m-pack", json::object(), "这项功能尚未实现：m-pack"},
+      {"m-pack", json::object(), "原件不在内存里，请重新导入"},
       {"p-pack", json::object(), "这项功能尚未实现：p-pack"},
   };
   for (const auto& f : failures) {
@@ -513,13 +513,49 @@ TEST(ProjectRequests, PackThenOpenThroughTheDispatcher) {
     EXPECT_FALSE(r.ok) << f.kind;
     EXPECT_EQ(r.error, f.error) << f.kind << " " << f.payload;
   }
-  // Valid measured and board projects pass their checks and wait for their tracks.
+  // Valid board projects pass their checks and wait for the board.
   const Bytes source = bytesOf("a\n1\n");
   const BoardSourceFile files[] = {{"a.csv", "table", source}};
-  EXPECT_EQ(d.handle({4, "open", {{"bytes", json::binary(writeMeasuredProject("m", kMeasuredSpec, "s", source, kSavedAt))}}}).error,
-            "这项功能尚未实现：open measurement");
   EXPECT_EQ(d.handle({5, "open", {{"bytes", json::binary(writeBoardProject("b", kPlan, files, kSavedAt))}}}).error,
             "这项功能尚未实现：open plan");
+}
+
+// A measured project packs the imported source with the normalised spec and opens by importing
+// the source again: intact when the stored hash still matches, refused when it is simulated.
+TEST(MeasuredProjectRequests, PackThenOpenImportsTheSourceAgain) {
+  Dispatcher d(Language::Zh);
+  const Bytes table = bytesOf("对照,处理\n5.1,6.8\n4.8,7.2\n5.3,6.9\n");
+  const EngineResponse loaded = d.handle({1, "m-load", {{"name", "t.csv"}, {"bytes", json::binary(table)}}});
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  const std::string sha = loaded.result["sha256"];
+  const json spec = {{"source", sha}, {"variable", {{"name", "体积"}}}, {"steps", json::array({{{"kind", "bogus"}}})}};
+  const EngineResponse packed = d.handle({2, "m-pack", {{"state", {{"name", "肿瘤"}, {"spec", spec}}}}});
+  ASSERT_TRUE(packed.ok) << packed.error;
+  ASSERT_EQ(packed.buffers.size(), 1u);
+  const MeasuredProjectContent stored = readMeasuredProject(packed.buffers[0]);
+  EXPECT_EQ(stored.source, table);
+  EXPECT_EQ(stored.recorded.name, "t.csv");
+  EXPECT_EQ(stored.spec["steps"], json::array());  // stored normalised
+
+  Dispatcher fresh(Language::Zh);
+  const EngineResponse opened = fresh.handle({3, "open", {{"bytes", json::binary(packed.buffers[0])}}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_EQ(opened.result["track"], "measurement");
+  EXPECT_EQ(opened.result["state"]["name"], "肿瘤");
+  EXPECT_EQ(opened.result["state"]["spec"]["source"], sha);
+  EXPECT_EQ(opened.result["file"]["name"], "t.csv");
+  EXPECT_TRUE(opened.result["sourceIntact"].get<bool>());
+  EXPECT_TRUE(fresh.handle({4, "m-render", {{"spec", opened.result["state"]["spec"]}}}).ok);
+
+  // A source edited inside the archive opens, marked as not intact.
+  const Bytes edited = bytesOf("对照,处理\n5.1,6.8\n4.8,7.2\n5.3,9.9\n");
+  const Bytes tampered = rezip(packed.buffers[0], nullptr, [&](const std::string& name, Bytes& bytes) {
+    if (name == "raw/source.bin") bytes = edited;
+    return true;
+  });
+  const EngineResponse reopened = fresh.handle({5, "open", {{"bytes", json::binary(tampered)}}});
+  ASSERT_TRUE(reopened.ok) << reopened.error;
+  EXPECT_FALSE(reopened.result["sourceIntact"].get<bool>());
 }
 
 }  // namespace

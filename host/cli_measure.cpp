@@ -1,0 +1,182 @@
+// tessaly measure: analyses a measured table headless and writes the measured export bundle,
+// or prints the robustness report.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/base/failure.h"
+#include "engine/schema/normalize.h"
+#include "engine/text/number_text.h"
+#include "host/cli.h"
+#include "host/cli_spec.h"
+#include "measured/measured_engine.h"
+
+namespace tsy::cli {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage(const std::string& message) {
+  std::fprintf(stderr, "tessaly measure: %s\n", message.c_str());
+  return 2;
+}
+
+// At most one byte past the import limit: a larger file is refused by the import itself
+// without being read whole.
+std::vector<std::uint8_t> readBounded(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure(fillTemplate("读不了文件：{0}", {path}));
+  std::vector<std::uint8_t> bytes(measured::kMaxTableBytes + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// "a.b=value": the value as JSON when it parses, else as text, at the dotted path.
+bool setPath(json& spec, std::string_view assignment) {
+  const std::size_t eq = assignment.find('=');
+  if (eq == std::string_view::npos || eq == 0) return false;
+  const std::string value(assignment.substr(eq + 1));
+  const json parsed = json::parse(value, nullptr, false);
+  json* node = &spec;
+  std::string_view path = assignment.substr(0, eq);
+  while (true) {
+    const std::size_t dot = path.find('.');
+    const std::string key(path.substr(0, dot));
+    if (key.empty()) return false;
+    if (!node->is_object()) *node = json::object();
+    node = &(*node)[key];
+    if (dot == std::string_view::npos) break;
+    path = path.substr(dot + 1);
+  }
+  *node = parsed.is_discarded() ? json(value) : parsed;
+  return true;
+}
+
+std::string cellText(const json& value, const json& column) {
+  if (value.is_null()) return "";
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number() && column.contains("digits") && column["digits"].is_number_integer()) {
+    return fixedText(value.get<double>(), column["digits"].get<int>());
+  }
+  if (value.is_number()) return numberText(value.get<double>());
+  return value.dump();
+}
+
+// The report as plain text: each table with its title, header, rows and note, then the caveats.
+void printReport(const json& report) {
+  for (const json& table : report.at("tables")) {
+    std::printf("%s\n", table.value("title", "").c_str());
+    std::string header;
+    for (const json& column : table.at("columns")) header += (header.empty() ? "" : "\t") + column.value("label", "");
+    std::printf("%s\n", header.c_str());
+    for (const json& row : table.at("rows")) {
+      std::string line;
+      bool first = true;
+      for (const json& column : table.at("columns")) {
+        const std::string key = column.value("key", "");
+        line += (first ? "" : "\t") + cellText(row.contains(key) ? row[key] : json(), column);
+        first = false;
+      }
+      std::printf("%s\n", line.c_str());
+    }
+    if (table.contains("note") && table["note"].is_string()) std::printf("%s\n", table["note"].get<std::string>().c_str());
+    std::printf("\n");
+  }
+  std::printf("读这份报告之前\n");
+  for (const json& caveat : report.at("caveats")) std::printf("- %s\n", caveat.get<std::string>().c_str());
+}
+
+}  // namespace
+
+int runMeasure(const Args& args) {
+  std::string path;
+  std::string sheetName;
+  std::string outDir;
+  std::string lang = "zh";
+  bool robustness = false;
+  bool force = false;
+  json spec = json::object();
+  json options = json::object();
+  std::vector<std::string> known;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    const auto number = [&](const char* name) -> bool {
+      const json n = json::parse(std::string(args[++i]), nullptr, false);
+      if (!n.is_number()) return false;
+      options[name] = n;
+      return true;
+    };
+    if (a == "--sheet" && hasValue) {
+      sheetName = std::string(args[++i]);
+    } else if (a == "--set" && hasValue) {
+      if (!setPath(spec, args[++i])) return usage("--set takes key=value (dotted keys such as variable.name=体重)");
+    } else if (a == "--known" && hasValue) {
+      known.emplace_back(args[++i]);
+    } else if (a == "--lang" && hasValue) {
+      lang = std::string(args[++i]);
+      if (lang != "zh" && lang != "en") return usage("--lang takes zh or en");
+    } else if (a == "--scale" && hasValue) {
+      if (!number("scale")) return usage("--scale takes a number");
+    } else if (a == "--dpi" && hasValue) {
+      if (!number("dpi")) return usage("--dpi takes a number");
+    } else if (a == "--robustness") {
+      robustness = true;
+    } else if (a == "--force") {
+      force = true;
+    } else if ((a == "--out" || a == "-o") && hasValue) {
+      outDir = std::string(args[++i]);
+    } else if (!a.starts_with("-") && path.empty()) {
+      path = std::string(a);
+    } else {
+      return usage("unexpected argument '" + std::string(a) + "'");
+    }
+  }
+  if (path.empty()) return usage("needs a table file (CSV, TSV, TXT or XLSX)");
+  if (outDir.empty() && !robustness) return usage("needs --out DIR (or --robustness)");
+
+  try {
+    MeasuredEngine engine(lang == "en" ? Language::En : Language::Zh);
+    const json file = engine.load(fs::path(path).filename().string(), readBounded(path), known);
+    if (file.contains("refused")) throw Failure(file["refused"].get<std::string>());
+    spec["source"] = file["sha256"];
+    if (!sheetName.empty()) {
+      const json& sheets = file["sheets"];
+      const auto it = std::find(sheets.begin(), sheets.end(), json(sheetName));
+      if (it == sheets.end()) throw Failure(fillTemplate("文件里没有名为「{0}」的工作表", {sheetName}));
+      if (!spec["mapping"].is_object()) spec["mapping"] = json::object();
+      spec["mapping"]["sheet"] = std::distance(sheets.begin(), it);
+    }
+    if (robustness) {
+      printReport(engine.robustness(spec));
+      if (outDir.empty()) return 0;
+    }
+    const MeasuredExport exported = engine.exportAnalysis(spec, measuredExportOptionsFromJson(options));
+    const fs::path dir(outDir);
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error || !fs::is_directory(dir)) throw Failure("建不了输出文件夹：" + outDir);
+    for (const OutputFile& out : exported.files) {
+      if (!force && fs::exists(fs::symlink_status(dir / out.name))) {
+        throw Failure("文件已存在，没有覆盖（加 --force 可以覆盖）：" + (dir / out.name).string());
+      }
+    }
+    for (const OutputFile& out : exported.files) {
+      writeOutputFile(dir / out.name, out.bytes, force);
+      std::printf("%s\n", (dir / out.name).string().c_str());
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tessaly: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace tsy::cli
