@@ -7,6 +7,7 @@
 #include "engine/provenance/canonical_text.h"
 #include "engine/provenance/marks.h"
 #include "engine/provenance/sha256.h"
+#include "engine/text/number_parse.h"
 #include "engine/text/number_text.h"
 
 namespace tsy {
@@ -106,7 +107,8 @@ std::set<std::string> tableFingerprints(std::span<const ResultTable> tables) {
       }
       groupOf.push_back(std::move(key));
     }
-    for (const TableColumn& column : table.columns) {
+    // The column's numbers, each passed through `written` (nothing drops it), whole and by group.
+    auto addColumn = [&](const TableColumn& column, const auto& written) {
       std::vector<double> whole;
       std::vector<std::pair<std::string, std::vector<double>>> groups;  // in first-seen order
       for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -114,17 +116,29 @@ std::set<std::string> tableFingerprints(std::span<const ResultTable> tables) {
         if (!row.is_object()) continue;
         const auto it = row.find(column.key);
         if (it == row.end() || !it->is_number()) continue;
-        const double v = it->get<double>();
-        whole.push_back(v);
+        const std::optional<double> v = written(it->get<double>());
+        if (!v) continue;
+        whole.push_back(*v);
         auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == groupOf[r]; });
         if (g == groups.end()) {
           groups.emplace_back(groupOf[r], std::vector<double>{});
           g = groups.end() - 1;
         }
-        g->second.push_back(v);
+        g->second.push_back(*v);
       }
       add(std::move(whole));
       for (auto& [key, values] : groups) add(std::move(values));
+    };
+    for (const TableColumn& column : table.columns) {
+      addColumn(column, [](double v) { return std::optional<double>(v); });
+      // The CSV export writes the column's digits, so a copy read back from it holds the
+      // rounded values: those sets are recorded too (non-finite numbers are written empty).
+      if (column.digits) {
+        addColumn(column, [digits = *column.digits](double v) -> std::optional<double> {
+          if (!std::isfinite(v)) return std::nullopt;
+          return parseNumberText(fixedText(v, digits));
+        });
+      }
     }
   }
   return out;

@@ -37,7 +37,8 @@ std::string checkCode(std::string_view moduleId, std::string_view algoVersion, s
 // SHA-256 of the numbers sorted ascending in shortest form, joined by ","; nothing below 4 numbers.
 std::optional<std::string> valueSetFingerprint(std::vector<double> numbers);
 
-// Fingerprints of every numeric column, whole and split by the row's group key.
+// Fingerprints of every numeric column, whole and split by the row's group key; a column
+// with digits also gives those of its values as the CSV export writes them.
 std::set<std::string> tableFingerprints(std::span<const ResultTable> tables);
 
 // Difference hash over 8 x 9 cells of RGBA pixels: 16 lower-case hexadecimal digits.

@@ -68,6 +68,23 @@ TEST(Digests, TableFingerprintsCoverColumnsAndGroups) {
   EXPECT_TRUE(fps.count(*valueSetFingerprint({1, 2, 3, 4})));
 }
 
+TEST(Digests, TableFingerprintsAlsoCoverValuesAsTheCsvWritesThem) {
+  // A copy of the CSV export holds the values at the column's digits: 2.675 is written 2.67
+  // and 1.005 as 1.00 (their binary values lie below the ties), -0.001 as -0.00, read back as 0.
+  ResultTable table;
+  table.columns = {{"group", "Group", {}, {}}, {"value", "Value", {}, 2}};
+  table.rows = {{{"group", "A"}, {"value", 1.005}}, {{"group", "A"}, {"value", 2.675}},
+                {{"group", "A"}, {"value", 3.0001}}, {{"group", "A"}, {"value", -0.001}},
+                {{"group", "B"}, {"value", 7}}};
+  const std::set<std::string> fps = tableFingerprints(std::span(&table, 1));
+  EXPECT_EQ(fps.size(), 4u);
+  EXPECT_TRUE(fps.count(*valueSetFingerprint({1.005, 2.675, 3.0001, -0.001, 7})));
+  EXPECT_TRUE(fps.count(*valueSetFingerprint({1.005, 2.675, 3.0001, -0.001})));
+  EXPECT_TRUE(fps.count(*valueSetFingerprint({1, 2.67, 3, 0, 7})));
+  // SHA-256 of "0,1,2.67,3" (python3 hashlib)
+  EXPECT_TRUE(fps.count("aace41963d50cb7c7d3e065d1ebb2aaedc3ef4315a4956d0d462a493a502d369"));
+}
+
 std::vector<std::uint8_t> image(int w, int h, auto shade) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
   for (int y = 0; y < h; ++y) {
