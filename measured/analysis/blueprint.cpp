@@ -159,8 +159,7 @@ BlueprintParams blueprintParams(const BlueprintInput& input) {
   for (std::size_t i = 0; i < groups.size(); ++i) {
     if (groups[i]->name == input.design.control) reference = i + 1;
   }
-  const bool rescaled = processing.rescaled;
-  const int dataDecimals = std::min(6, input.ingestDecimals + (rescaled ? 3 : 0));
+  const int dataDecimals = displayDecimals(input.ingestDecimals, processing.rescaled);
   json list = json::array();
   for (const Described& d : described) {
     list.push_back({{"name", d.name}, {"n", d.n}, {"mean", d.mean}, {"sd", d.sd}, {"cv", d.cv}, {"dispersion", d.dispersion}});

@@ -373,6 +373,8 @@ std::string_view statusLabel(RowStatus status) {
   return "保留";
 }
 
+int displayDecimals(int ingestDecimals, bool rescaled) { return std::min(6, ingestDecimals + (rescaled ? 3 : 0)); }
+
 std::string refList(const std::vector<std::string>& refs) {
   std::string out;
   for (std::size_t i = 0; i < refs.size() && i < kListedRefs; ++i) {

@@ -74,6 +74,9 @@ struct Processing {
 
 Processing process(const ProcessingInput& input, std::span<const ProcessingStep> steps);
 
+// Decimals the processed values are shown with: three more once a step rescaled them, at most 6.
+int displayDecimals(int ingestDecimals, bool rescaled);
+
 // The first 10 references joined by "、", then " 等 {0} 个" with the total when there are more.
 std::string refList(const std::vector<std::string>& refs);
 
