@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 #include "engine/base/failure.h"
 #include "engine/text/number_text.h"
@@ -88,9 +89,10 @@ FluxColumns findFluxColumns(const Sheet& sheet) {
 
 std::vector<std::string> distinctTexts(const Sheet& sheet, int col, std::size_t limit) {
   std::vector<std::string> out;
+  std::unordered_set<std::string_view> seen;
   for (std::size_t r = 1; r < sheet.cells.size() && out.size() < limit; ++r) {
-    const std::string text(cellText(sheet, r, static_cast<std::size_t>(col)));
-    if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end()) out.push_back(text);
+    const std::string_view text = cellText(sheet, r, static_cast<std::size_t>(col));
+    if (!text.empty() && seen.insert(text).second) out.emplace_back(text);
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 #include "engine/schema/normalize.h"
 #include "measured/ingest/cell_reading.h"
@@ -110,6 +111,7 @@ Conversion convertFlux(const Sheet& sheet, const FluxColumns& columns, const Der
   const std::string metricLabel(metrics[metric].label);
 
   std::vector<Well> wells;
+  std::unordered_map<std::string_view, std::size_t> wellIndex;
   for (std::size_t row = 1; row < sheet.cells.size(); ++row) {
     const std::string_view wellName = cellText(sheet, row, columns.well);
     const std::string_view group = cellText(sheet, row, columns.group);
@@ -119,8 +121,9 @@ Conversion convertFlux(const Sheet& sheet, const FluxColumns& columns, const Der
         measurement.value < 1 || measurement.value > kMaxMeasurement) {
       continue;
     }
-    auto it = std::find_if(wells.begin(), wells.end(), [&](const Well& w) { return w.name == wellName; });
-    if (it == wells.end()) it = wells.insert(wells.end(), Well{std::string(wellName), std::string(group), {}, {}});
+    const auto [at, added] = wellIndex.try_emplace(wellName, wells.size());
+    if (added) wells.push_back(Well{std::string(wellName), std::string(group), {}, {}});
+    Well* const it = &wells[at->second];
     const auto position = static_cast<std::size_t>(measurement.value) - 1;
     if (it->points.size() <= position) it->points.resize(position + 1, std::numeric_limits<double>::quiet_NaN());
     const CellReading value = readCell(cellText(sheet, row, rate));

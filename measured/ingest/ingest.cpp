@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/schema/normalize.h"
 #include "engine/schema/test_choice.h"
@@ -69,24 +70,8 @@ struct ColumnRoles {
   std::vector<bool> indexLike;
 };
 
-// 1, 2, 3, … (at least three numbers, all whole, each 1 or one more than the one before).
-bool countsUp(const Sheet& sheet, std::size_t firstRow, std::size_t col) {
-  std::size_t numbers = 0;
-  double previous = 0;
-  for (std::size_t r = firstRow; r < sheet.cells.size(); ++r) {
-    const CellReading reading = readCell(cellText(sheet, r, col));
-    if (reading.kind != CellKind::number) continue;
-    const double v = reading.value;
-    if (v < 1 || v != std::floor(v)) return false;
-    if (v != 1 && (numbers == 0 || v != previous + 1)) return false;
-    previous = v;
-    ++numbers;
-  }
-  return numbers >= 3;
-}
-
-ColumnRoles assignRoles(const Sheet& sheet, const std::vector<ColumnProfile>& profile, std::size_t firstRow) {
-  const std::size_t columns = profile.size();
+ColumnRoles assignRoles(const std::vector<ColumnScan>& scan) {
+  const std::size_t columns = scan.size();
   ColumnRoles roles{std::vector<bool>(columns), std::vector<bool>(columns), {}, std::vector<bool>(columns)};
   struct Candidate {
     std::size_t col;
@@ -96,18 +81,13 @@ ColumnRoles assignRoles(const Sheet& sheet, const std::vector<ColumnProfile>& pr
   };
   std::vector<Candidate> candidates;
   for (std::size_t c = 0; c < columns; ++c) {
-    const ColumnProfile& p = profile[c];
+    const ColumnProfile& p = scan[c].profile;
     roles.numeric[c] = p.filled > 0 && p.numeric >= 0.7;
     roles.text[c] = p.filled > 0 && p.numeric < 0.3;
-    roles.indexLike[c] = isIndexHeader(p.header) || countsUp(sheet, firstRow, c);
-    if (!roles.text[c]) continue;
-    std::set<std::string_view> distinct;
-    for (std::size_t r = firstRow; r < sheet.cells.size(); ++r) {
-      const std::string_view text = cellText(sheet, r, c);
-      if (!text.empty()) distinct.insert(text);
-    }
-    if (distinct.size() >= 2 && distinct.size() <= kMaxGroupCandidates && distinct.size() < p.filled) {
-      candidates.push_back({c, isGroupHeader(p.header), isIdHeader(p.header), distinct.size()});
+    roles.indexLike[c] = isIndexHeader(p.header) || scan[c].countsUp;
+    const std::size_t distinct = scan[c].distinct;
+    if (roles.text[c] && distinct >= 2 && distinct <= kMaxGroupCandidates && distinct < p.filled) {
+      candidates.push_back({c, isGroupHeader(p.header), isIdHeader(p.header), distinct});
     }
   }
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -124,6 +104,18 @@ class SheetReader {
  public:
   SheetReader(const Sheet& sheet, std::vector<Issue>& issues) : sheet_(sheet), issues_(issues) {}
 
+  // Whether a group's cells are read: the first 12 groups are; later ones are only counted.
+  bool accepts(const std::string& group) {
+    if (std::find(groups_.begin(), groups_.end(), group) != groups_.end()) return true;
+    if (groups_.size() < kMaxGroups) {
+      groups_.push_back(group);
+      return true;
+    }
+    dropped_.insert(group);
+    return false;
+  }
+
+  // Reads one cell of an accepted group.
   void read(std::size_t row, std::size_t col, const std::string& group, std::string id, std::string unit,
             std::optional<double> denominator) {
     Observation o;
@@ -162,11 +154,11 @@ class SheetReader {
         o.state = ObservationState::missing;
         break;
     }
-    if (std::find(groups_.begin(), groups_.end(), group) == groups_.end()) groups_.push_back(group);
     observations_.push_back(std::move(o));
   }
 
   std::vector<std::string>& groups() { return groups_; }
+  std::size_t groupsSeen() const { return groups_.size() + dropped_.size(); }
   std::vector<Observation>& observations() { return observations_; }
   int decimals() const { return decimals_; }
   bool percent() const { return percent_; }
@@ -175,6 +167,7 @@ class SheetReader {
   const Sheet& sheet_;
   std::vector<Issue>& issues_;
   std::vector<std::string> groups_;
+  std::unordered_set<std::string> dropped_;
   std::vector<Observation> observations_;
   int decimals_ = 0;
   bool percent_ = false;
@@ -257,6 +250,7 @@ LayoutOutcome readLong(const Sheet& sheet, bool header, const ColumnRoles& roles
       const CellReading d = readCell(cellText(sheet, r, denominator));
       if (d.kind == CellKind::number) denominatorValue = d.value;
     }
+    if (!reader.accepts(groupText)) continue;
     reader.read(r, value, groupText, id >= 0 ? std::string(cellText(sheet, r, id)) : std::string(),
                 std::move(unitText), denominatorValue);
   }
@@ -281,6 +275,7 @@ LayoutOutcome readWide(const Sheet& sheet, bool header, const std::vector<Column
     }
     HeaderParts parts = header ? splitHeaderUnit(cellText(sheet, 0, c)) : HeaderParts{};
     const std::string name = parts.name.empty() ? fillTemplate("第 {0} 列", {countText(c + 1)}) : parts.name;
+    if (!reader.accepts(name)) continue;
     if (!parts.unit.empty()) headerUnits.insert(parts.unit);
     std::size_t end = sheet.cells.size();
     while (end > firstRow && cellText(sheet, end - 1, c).empty()) --end;
@@ -336,8 +331,9 @@ IngestResult ingestSheet(const Sheet& sheet, const std::vector<std::string>& she
   if (auto warning = truncationWarning(sheet)) issues.push_back(std::move(*warning));
 
   const bool header = options.header.value_or(hasHeaderRow(sheet));
-  out.columns = profileColumns(sheet, header);
-  const ColumnRoles roles = assignRoles(sheet, out.columns, header ? 1 : 0);
+  const std::vector<ColumnScan> scan = scanColumns(sheet, header);
+  for (const ColumnScan& column : scan) out.columns.push_back(column.profile);
+  const ColumnRoles roles = assignRoles(scan);
   const bool anyNumeric = std::find(roles.numeric.begin(), roles.numeric.end(), true) != roles.numeric.end();
   const std::string requested = out.mapping.layout;
   if (requested == "auto") {
@@ -351,23 +347,19 @@ IngestResult ingestSheet(const Sheet& sheet, const std::vector<std::string>& she
   if (out.layout == "long") {
     layout = readLong(sheet, header, roles, requested == "auto", out.mapping, reader, issues);
   } else {
+    // A wide table uses none of the mapped columns.
     out.mapping.groupColumn = out.mapping.valueColumn = out.mapping.idColumn = -1;
     out.mapping.unitColumn = out.mapping.denominatorColumn = -1;
     layout = readWide(sheet, header, out.columns, roles, reader, issues);
   }
-  out.mapping.layout = out.layout;
   out.valueName = layout.valueName;
 
   std::vector<std::string>& groups = reader.groups();
   std::vector<Observation>& observations = reader.observations();
-  if (groups.size() > kMaxGroups) {
+  if (reader.groupsSeen() > kMaxGroups) {
     issues.push_back({IssueLevel::error, "groups", "",
                       fillTemplate("读到 {0} 个分组，超过 {1} 个。请检查列映射，或把表拆开",
-                                   {countText(groups.size()), countText(kMaxGroups)})});
-    groups.resize(kMaxGroups);
-    std::erase_if(observations, [&](const Observation& o) {
-      return std::find(groups.begin(), groups.end(), o.group) == groups.end();
-    });
+                                   {countText(reader.groupsSeen()), countText(kMaxGroups)})});
   }
   if (groups.empty()) {
     issues.push_back({IssueLevel::error, "layout", "", "没有读到任何一组数值。请检查列映射"});
@@ -384,11 +376,12 @@ IngestResult ingestSheet(const Sheet& sheet, const std::vector<std::string>& she
     std::vector<std::string> cells;
   };
   std::vector<UnitCells> unitCells;
+  std::unordered_map<std::string, std::size_t> unitIndex;
   for (const Observation& o : observations) {
     if (o.state != ObservationState::ok || o.unit.empty()) continue;
-    auto it = std::find_if(unitCells.begin(), unitCells.end(), [&](const UnitCells& u) { return u.unit == o.unit; });
-    if (it == unitCells.end()) it = unitCells.insert(unitCells.end(), {o.unit, {}});
-    it->cells.push_back(o.ref);
+    const auto [at, added] = unitIndex.try_emplace(o.unit, unitCells.size());
+    if (added) unitCells.push_back({o.unit, {}});
+    unitCells[at->second].cells.push_back(o.ref);
   }
   for (const UnitCells& u : unitCells) out.units.push_back(u.unit);
   if (unitCells.size() > 1) {
@@ -421,11 +414,12 @@ IngestResult ingestSheet(const Sheet& sheet, const std::vector<std::string>& she
   if (out.hasIds) {
     for (const std::string& group : groups) {
       std::vector<std::pair<std::string, std::vector<std::string>>> seen;
+      std::unordered_map<std::string, std::size_t> seenIndex;
       for (const Observation& o : observations) {
         if (o.group != group || o.id.empty()) continue;
-        auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == o.id; });
-        if (it == seen.end()) it = seen.insert(seen.end(), {o.id, {}});
-        it->second.push_back(o.ref);
+        const auto [at, added] = seenIndex.try_emplace(o.id, seen.size());
+        if (added) seen.push_back({o.id, {}});
+        seen[at->second].second.push_back(o.ref);
       }
       for (const auto& [id, cells] : seen) {
         if (cells.size() < 2) continue;

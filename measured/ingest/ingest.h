@@ -13,7 +13,9 @@ namespace tsy::measured {
 
 // Ingests the mapped sheet of a file (the index clamped into range; a file without sheets
 // reads as one empty sheet). Only observations in state ok are usable: a value refused by the
-// range check keeps its number but turns invalid.
+// range check keeps its number but turns invalid. The result's mapping keeps the requested
+// layout and holds the columns as resolved (all −1 for a wide table). Cells of groups after
+// the twelfth are not read: those groups are only counted for the error.
 IngestResult ingest(const TableFile& file, const ColumnMapping& mapping, const VariableSettings& variable);
 
 // Reading choices for a sheet the engine built itself (a conversion's result).

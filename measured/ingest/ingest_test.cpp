@@ -134,7 +134,7 @@ TEST(Ingest, RequestedLongWithoutNumbersFallsBackToWide) {
   mapping.layout = "long";
   const IngestResult r = ingestRows({{"组", "备注"}, {"A", "好"}, {"A", "坏"}}, mapping);
   EXPECT_EQ(r.layout, "wide");
-  EXPECT_EQ(r.mapping.layout, "wide");
+  EXPECT_EQ(r.mapping.layout, "long");  // the request stays as made
 }
 
 TEST(Ingest, CellIssuesCarryTheirTexts) {
@@ -179,16 +179,28 @@ TEST(Ingest, WideWarnsAboutMostlyTextColumns) {
 }
 
 TEST(Ingest, MoreThanTwelveGroupsKeepsTheFirstTwelve) {
-  Rows rows(4);
+  Rows rows(5);
   for (int c = 0; c < 13; ++c) {
     rows[0].push_back("G" + std::to_string(c + 1));
-    for (int r = 1; r < 4; ++r) rows[r].push_back(std::to_string(c * 10 + r));
+    for (int r = 1; r < 5; ++r) rows[r].push_back(std::to_string(c * 10 + r));
   }
+  rows[2][12] = "abc";  // a cell of the dropped group raises no issue of its own
   const IngestResult r = ingestRows(rows);
   ASSERT_EQ(r.groups.size(), 12u);
   EXPECT_EQ(r.groups.back(), "G12");
-  EXPECT_EQ(r.observations.size(), 36u);
+  EXPECT_EQ(r.observations.size(), 48u);
   EXPECT_EQ(messagesWithCode(r, "groups"), (std::vector<std::string>{"读到 13 个分组，超过 12 个。请检查列映射，或把表拆开"}));
+  EXPECT_TRUE(messagesWithCode(r, "nonnumeric").empty());
+
+  // Long tables count every further group name once.
+  Rows long_ = {{"组", "值"}};
+  for (int g = 0; g < 15; ++g) {
+    for (int k = 0; k < 3; ++k) long_.push_back({"g" + std::to_string(g), std::to_string(k + 0.5)});
+  }
+  const IngestResult l = ingestRows(long_);
+  EXPECT_EQ(l.layout, "long");
+  EXPECT_EQ(l.groups.size(), 12u);
+  EXPECT_EQ(messagesWithCode(l, "groups"), (std::vector<std::string>{"读到 15 个分组，超过 12 个。请检查列映射，或把表拆开"}));
 }
 
 TEST(Ingest, NothingToReadIsALayoutError) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/schema/normalize.h"
 #include "measured/ingest/cell_reading.h"
@@ -81,18 +82,22 @@ Conversion convertQpcr(const Sheet& sheet, const QpcrColumns& columns, const Der
   const bool fold = settings.quantity != "dcq";
 
   std::vector<Sample> samples;
+  std::unordered_map<std::string, std::size_t> sampleIndex;  // group, NUL, sample
   for (std::size_t r = 1; r < sheet.cells.size(); ++r) {
     const std::string_view name = cellText(sheet, r, columns.sample);
     const std::string_view group = cellText(sheet, r, columns.group);
     const std::string_view gene = cellText(sheet, r, columns.gene);
     if (name.empty() || group.empty() || gene.empty()) continue;
-    auto it = std::find_if(samples.begin(), samples.end(),
-                           [&](const Sample& s) { return s.group == group && s.name == name; });
-    if (it == samples.end()) {
-      it = samples.insert(samples.end(), Sample{});
-      it->group = group;
-      it->name = name;
+    std::string key(group);
+    key.push_back('\0');
+    key.append(name);
+    const auto [at, added] = sampleIndex.try_emplace(std::move(key), samples.size());
+    if (added) {
+      samples.emplace_back();
+      samples.back().group = group;
+      samples.back().name = name;
     }
+    Sample* const it = &samples[at->second];
     if (gene != target && gene != reference) continue;
     Wells& wells = gene == target ? it->target : it->reference;
     const CellReading cq = readCell(cellText(sheet, r, columns.cq));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "engine/text/utf16.h"
 #include "measured/ingest/cell_reading.h"
@@ -48,26 +49,55 @@ bool hasHeaderRow(const Sheet& sheet) {
   return 2 * invalid >= filled;
 }
 
-std::vector<ColumnProfile> profileColumns(const Sheet& sheet, bool header) {
+std::vector<ColumnScan> scanColumns(const Sheet& sheet, bool header) {
   const std::size_t columns = columnCount(sheet);
-  std::vector<ColumnProfile> profile(columns);
-  std::vector<std::size_t> numeric(columns, 0);
+  std::vector<ColumnScan> scan(columns);
+  struct Tally {
+    std::size_t numeric = 0;
+    std::size_t numbers = 0;
+    double previous = 0;
+    bool sequence = true;
+    std::vector<std::string_view> texts;  // up to kDistinctCounted
+  };
+  std::vector<Tally> tally(columns);
   for (std::size_t c = 0; c < columns; ++c) {
-    profile[c].index = c;
-    if (header) profile[c].header = std::string(cellText(sheet, 0, c));
+    scan[c].profile.index = c;
+    if (header) scan[c].profile.header = std::string(cellText(sheet, 0, c));
   }
   for (std::size_t r = header ? 1 : 0; r < sheet.cells.size(); ++r) {
     const auto& row = sheet.cells[r];
     for (std::size_t c = 0; c < row.size(); ++c) {
-      const CellKind kind = readCell(row[c]).kind;
-      if (kind == CellKind::missing) continue;
-      ++profile[c].filled;
-      if (kind == CellKind::number || kind == CellKind::nondetect) ++numeric[c];
+      Tally& t = tally[c];
+      const std::string_view text = row[c];
+      if (!text.empty() && t.texts.size() < kDistinctCounted &&
+          std::find(t.texts.begin(), t.texts.end(), text) == t.texts.end()) {
+        t.texts.push_back(text);
+      }
+      const CellReading reading = readCell(text);
+      if (reading.kind == CellKind::missing) continue;
+      ++scan[c].profile.filled;
+      if (reading.kind == CellKind::nondetect) ++t.numeric;
+      if (reading.kind != CellKind::number) continue;
+      ++t.numeric;
+      const double v = reading.value;
+      const bool next = v == 1 || (t.numbers > 0 && v == t.previous + 1);
+      t.sequence = t.sequence && v >= 1 && v == std::floor(v) && next;
+      t.previous = v;
+      ++t.numbers;
     }
   }
   for (std::size_t c = 0; c < columns; ++c) {
-    if (profile[c].filled > 0) profile[c].numeric = static_cast<double>(numeric[c]) / profile[c].filled;
+    ColumnScan& s = scan[c];
+    if (s.profile.filled > 0) s.profile.numeric = static_cast<double>(tally[c].numeric) / s.profile.filled;
+    s.countsUp = tally[c].sequence && tally[c].numbers >= 3;
+    s.distinct = tally[c].texts.size();
   }
+  return scan;
+}
+
+std::vector<ColumnProfile> profileColumns(const Sheet& sheet, bool header) {
+  std::vector<ColumnProfile> profile;
+  for (ColumnScan& s : scanColumns(sheet, header)) profile.push_back(std::move(s.profile));
   return profile;
 }
 

@@ -27,6 +27,15 @@ bool hasHeaderRow(const Sheet& sheet);
 // and the share of them that are numbers or non-detects.
 std::vector<ColumnProfile> profileColumns(const Sheet& sheet, bool header);
 
+// A column as ingest sees it, from one pass over the data rows.
+struct ColumnScan {
+  ColumnProfile profile;
+  bool countsUp = false;     // at least 3 numbers, all whole, each 1 or one more than the one before
+  std::size_t distinct = 0;  // distinct non-empty texts, counted up to kDistinctCounted
+};
+inline constexpr std::size_t kDistinctCounted = 25;
+std::vector<ColumnScan> scanColumns(const Sheet& sheet, bool header);
+
 // Header words: the grouping pattern (组, treat, dose, time …), the sample-id pattern ("id" as a
 // word ending, 样本, sample, mouse …) and index columns (序号, #, rep …).
 bool isGroupHeader(std::string_view header);
