@@ -81,7 +81,7 @@ TEST(MeasuredEngine, RenderAnswersTheWholeAnalysis) {
   EXPECT_EQ(r.at("rows")[0].at("ref"), "A2");
   EXPECT_EQ(r.at("rows")[0].at("status"), "kept");
   EXPECT_TRUE(r.at("derivable").is_null());
-  EXPECT_EQ(r.at("spec").at("mapping").at("layout"), "wide");
+  EXPECT_EQ(r.at("spec").at("mapping").at("layout"), "auto");  // as asked; "layout" is the resolved one
   std::vector<std::string> ids;
   for (const json& t : r.at("tables")) ids.push_back(t.at("id").get<std::string>());
   EXPECT_EQ(ids, (std::vector<std::string>{"data", "summary", "tests", "record", "issues"}));
@@ -123,6 +123,10 @@ TEST(MeasuredEngine, SeveralUnitsBlockTestsAndExportUntilConverted) {
   EXPECT_EQ(blocked.at("units").size(), 2u);
   EXPECT_EQ(failureOf([&] { l.engine.exportAnalysis(l.spec(), {}); }),
             "进入分析的值包含多种未换算单位（ng/mL、µg/mL），不能合并导出统计结果；请先添加「单位换算」或排除冲突单元格");
+
+  const std::string note = blocked.at("notes").back().get<std::string>();
+  EXPECT_TRUE(note.starts_with("进入分析的值里还有 2 种单位")) << note;
+  EXPECT_EQ(failureOf([&] { l.engine.robustness(l.spec()); }), note);
 
   json spec = l.spec();
   spec["steps"] = json::array({{{"kind", "convert"}, {"factor", 1000}, {"from", "µg/mL"}, {"to", "ng/mL"}}});

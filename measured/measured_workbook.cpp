@@ -1,3 +1,4 @@
+#include "engine/base/failure.h"
 #include "engine/core/app_info.h"
 #include "engine/export/export_workbook.h"
 #include "engine/schema/normalize.h"
@@ -37,6 +38,8 @@ MeasuredFigureInput figureInputOf(const Workup& w, double scale, Language lang) 
 }
 
 RobustnessReport robustnessOf(const Workup& w) {
+  // Several units block every statistic, the report's p-values included.
+  if (w.severalUnits && !w.dataset.notes.empty()) throw Failure(w.dataset.notes.back());
   const auto test = w.style.find("test");
   return robustness(w.input, w.spec.steps, w.design, test != w.style.end() && test->is_string() ? test->get<std::string>() : "auto");
 }

@@ -195,7 +195,8 @@ Workup workUp(const TableFile* file, const json& specInput, bool allowRefused) {
   } else {
     w.ingest = ingest(*file, w.spec.mapping, w.spec.variable);
   }
-  w.spec.mapping = w.ingest.mapping;
+  // A converted sheet's mapping (long, columns 0–2) belongs to the derived sheet, not the file's.
+  if (!w.conversion) w.spec.mapping = w.ingest.mapping;
 
   // Design.
   const std::vector<std::string>& groups = w.ingest.groups;
@@ -220,7 +221,7 @@ Workup workUp(const TableFile* file, const json& specInput, bool allowRefused) {
   input.hasIds = w.ingest.hasIds;
   input.hasDenominator = w.ingest.hasDenominator;
   w.processing = process(input, w.spec.steps);
-  w.displayDecimals = std::min(6, w.ingest.decimals + (w.processing.rescaled ? 3 : 0));
+  w.displayDecimals = displayDecimals(w.ingest.decimals, w.processing.rescaled);
   w.variableName = !w.spec.variable.name.empty() ? w.spec.variable.name
                    : !w.ingest.valueName.empty() ? w.ingest.valueName
                                                  : "数值";
