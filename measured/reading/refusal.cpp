@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -90,12 +91,13 @@ std::optional<std::string> markReason(const Sheet& sheet) {
   return std::nullopt;
 }
 
-// A column's numbers sorted ascending with their rows, and their shortest texts joined by ","
-// (the text of the whole column's value set).
+// A column's numbers sorted ascending with their rows, their shortest texts joined by ","
+// (the text of the whole column's value set), and where each run of equal values ends.
 struct SortedNumbers {
   std::vector<std::pair<double, std::uint32_t>> values;
   std::string joined;
-  std::vector<std::uint32_t> ends;  // end of each value's text in joined
+  std::vector<std::uint32_t> ends;     // end of each value's text in joined
+  std::vector<std::uint32_t> runEnds;  // one past the last value of each run
   std::string_view text(std::size_t i) const {
     const std::uint32_t begin = i == 0 ? 0 : ends[i - 1] + 1;
     return std::string_view(joined).substr(begin, ends[i] - begin);
@@ -111,12 +113,30 @@ SortedNumbers columnNumbers(const Sheet& sheet, std::size_t column) {
   }
   std::sort(out.values.begin(), out.values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   out.ends.reserve(out.values.size());
-  for (const auto& [value, row] : out.values) {
-    if (!out.joined.empty()) out.joined += ',';
-    appendNumberText(out.joined, value);
+  for (std::size_t i = 0; i < out.values.size(); ++i) {
+    if (i > 0) out.joined += ',';
+    appendNumberText(out.joined, out.values[i].first);
     out.ends.push_back(static_cast<std::uint32_t>(out.joined.size()));
+    if (i + 1 == out.values.size() || out.values[i + 1].first != out.values[i].first) {
+      out.runEnds.push_back(static_cast<std::uint32_t>(i + 1));
+    }
   }
   return out;
+}
+
+// Appends count copies of text and a comma, doubling what is written instead of appending
+// each copy: long runs of equal values are what key columns and their neighbours hold.
+void appendRepeated(std::string& out, std::string_view text, std::size_t count) {
+  const std::size_t start = out.size();
+  out += text;
+  out += ',';
+  const std::size_t total = (out.size() - start) * count;
+  out.resize(start + total);
+  for (std::size_t filled = total / count; filled < total;) {
+    const std::size_t n = std::min(filled, total - filled);
+    std::memcpy(out.data() + start + filled, out.data() + start, n);
+    filled += n;
+  }
 }
 
 // Ids 0..n-1 of each row's text in the column when it has 2 to 40 distinct texts.
@@ -149,10 +169,14 @@ bool findSheetFingerprint(const Sheet& sheet, const std::function<bool(const std
     if (auto ids = keyIds(sheet, c)) keys.emplace_back(c, std::move(*ids));
   }
 
-  // Numbers are parsed, sorted and written once per column; each (key, column) pair then
-  // only deals the sorted texts out to the key's texts, so every set comes out sorted.
+  // Numbers are parsed, sorted and written once per column. Each (key, column) pair then
+  // deals the sorted texts out to the key's texts run by run (equal values are common in
+  // the columns that matter), so every set comes out sorted. Sets are written with a
+  // trailing comma, dropped before hashing.
   std::array<std::string, kMaxKeyTexts> sets;
   std::array<std::size_t, kMaxKeyTexts> counts{};
+  std::array<std::uint32_t, kMaxKeyTexts> inRun{};
+  std::vector<std::uint8_t> touched;
   for (std::size_t c = 0; c < width; ++c) {
     const SortedNumbers numbers = columnNumbers(sheet, c);
     if (numbers.values.size() < kMinSetSize) continue;
@@ -160,16 +184,25 @@ bool findSheetFingerprint(const Sheet& sheet, const std::function<bool(const std
     for (const auto& [keyColumn, ids] : keys) {
       if (keyColumn == c) continue;
       counts.fill(0);
-      for (const auto& [value, row] : numbers.values) ++counts[ids[row]];
-      for (std::size_t k = 0; k < kMaxKeyTexts; ++k) sets[k].clear();
-      for (std::size_t i = 0; i < numbers.values.size(); ++i) {
-        const std::uint8_t id = ids[numbers.values[i].second];
-        if (counts[id] < kMinSetSize) continue;
-        if (!sets[id].empty()) sets[id] += ',';
-        sets[id] += numbers.text(i);
+      for (std::string& set : sets) set.clear();
+      std::size_t i = 0;
+      for (const std::uint32_t end : numbers.runEnds) {
+        touched.clear();
+        for (; i < end; ++i) {
+          const std::uint8_t id = ids[numbers.values[i].second];
+          if (inRun[id]++ == 0) touched.push_back(id);
+        }
+        const std::string_view text = numbers.text(end - 1);
+        for (const std::uint8_t id : touched) {
+          counts[id] += inRun[id];
+          appendRepeated(sets[id], text, inRun[id]);
+          inRun[id] = 0;
+        }
       }
       for (std::size_t k = 0; k < kMaxKeyTexts; ++k) {
-        if (counts[k] >= kMinSetSize && found(sha256Hex(sets[k]))) return true;
+        if (counts[k] < kMinSetSize) continue;
+        sets[k].pop_back();
+        if (found(sha256Hex(sets[k]))) return true;
       }
     }
   }

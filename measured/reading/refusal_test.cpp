@@ -111,6 +111,18 @@ TEST(Refusal, FingerprintsWholeColumnsAndTheRowsOfEachKeyText) {
   EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
 }
 
+TEST(Refusal, RepeatedValuesKeepTheirCount) {
+  Rows rows = {{"k", "v"}};
+  for (int i = 0; i < 7; ++i) rows.push_back({"A", "2.5"});
+  for (int i = 0; i < 4; ++i) rows.push_back({"B", "-1"});
+  rows.push_back({"A", "3"});
+  const std::vector<std::string> found = sheetFingerprints(sheetOf("数据", rows));
+  const std::set<std::string> expected = {*valueSetFingerprint({2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5, -1, -1, -1, -1, 3}),
+                                          *valueSetFingerprint({2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 3}),
+                                          *valueSetFingerprint({-1, -1, -1, -1})};
+  EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
+}
+
 TEST(Refusal, KeyColumnsHoldTwoToFortyTexts) {
   // Labels with four rows each; the header counts as one more text.
   auto sheetWith = [](int labels) {
