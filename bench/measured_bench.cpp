@@ -1,8 +1,7 @@
 // The measured track's first answer: importing a table and rendering its figure, for a 20 MB
-// CSV and a 100,000-row workbook. Counters report the file size and the peak resident memory
-// the process reached, in MiB.
+// CSV and a 100,000-row workbook. Counters report the file size and the resident memory an
+// import and render added at its peak, in MiB.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,10 +17,19 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-double peakRssMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+// VmRSS or VmHWM of this process, in MiB.
+double statusMiB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with(key)) return std::stod(line.substr(std::string(key).size())) / 1024.0;
+  }
+  return 0;
+}
+
+// Starts a new peak at the current resident size, so the peak counts only what follows.
+void resetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Long table: group, sample id, value with two decimals, until the text reaches `bytes`.
@@ -54,6 +62,8 @@ void importAndRender(benchmark::State& state, const Bytes& bytes, const char* na
     state.SkipWithError("no fixture");
     return;
   }
+  const double before = statusMiB("VmRSS:");
+  resetPeak();
   for (auto _ : state) {
     tsy::MeasuredEngine engine;
     const nlohmann::json file = engine.load(name, bytes, {});
@@ -61,7 +71,8 @@ void importAndRender(benchmark::State& state, const Bytes& bytes, const char* na
     benchmark::DoNotOptimize(out.buffers.front().data());
   }
   state.counters["fileMiB"] = static_cast<double>(bytes.size()) / (1 << 20);
-  state.counters["peakRssMiB"] = peakRssMiB();
+  // What one import and render added at its peak, beside the file's own size.
+  state.counters["peakAddedMiB"] = statusMiB("VmHWM:") - before;
 }
 
 void BM_ImportAndRenderCsv20MB(benchmark::State& state) {

@@ -86,7 +86,7 @@ const TableFile* MeasuredEngine::fileOf(const json& spec) const {
 }
 
 EngineOutput MeasuredEngine::render(const json& spec, const json& scaleInput) const {
-  const Workup w = workUp(fileOf(spec), spec);
+  Workup w = workUp(fileOf(spec), spec);
   double scale = scaleInput.is_number() ? scaleInput.get<double>() : 1.0;
   if (!std::isfinite(scale)) scale = 1;
   scale = std::clamp(scale, 0.1, 4.0);
@@ -106,7 +106,7 @@ EngineOutput MeasuredEngine::render(const json& spec, const json& scaleInput) co
     outcomes.push_back({{"applied", o.applied}, {"affected", o.affected}, {"text", o.text}});
   }
   json tables = json::array();
-  for (const ResultTable& t : w.tables) tables.push_back(tsy::toJson(t));
+  for (ResultTable& t : w.tables) tables.push_back(tsy::toJson(std::move(t)));
 
   EngineOutput out;
   out.result = {{"width", figure.width},

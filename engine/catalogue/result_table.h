@@ -37,5 +37,7 @@ struct ResultTable {
 
 // The JSON form the page and the exports read: id, title, note, columns, rows and marks.
 nlohmann::json toJson(const ResultTable& table);
+// The same, taking the rows over instead of copying them (large measured tables).
+nlohmann::json toJson(ResultTable&& table);
 
 }  // namespace tsy
