@@ -17,7 +17,8 @@ endfunction()
 # tessaly_module(<id> META <sources> SOURCES <sources> [LIBS <libs>] [TESTS <sources>] [TEST_LIBS <libs>])
 # META sources (the meta and its rules) join tsy_module_metas, which the WebAssembly core shares.
 # Natively, SOURCES become the library tsy_module_<id> behind the module contract, linked with
-# LIBS, and TESTS one test executable tsy_module_<id>_test linked with the module and TEST_LIBS.
+# LIBS, and TESTS one test executable tsy_module_<id>_test linked with the module and TEST_LIBS
+# (not in the sanitizer build).
 function(tessaly_module id)
   cmake_parse_arguments(M "" "" "META;SOURCES;LIBS;TESTS;TEST_LIBS" ${ARGN})
   get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
@@ -38,7 +39,9 @@ function(tessaly_module id)
   add_library(tsy_module_${id} ${M_SOURCES})
   target_link_libraries(tsy_module_${id} PUBLIC tsy_module_contract ${M_LIBS})
   target_link_libraries(tsy_modules INTERFACE tsy_module_${id})
-  if(M_TESTS)
+  # A module's own unit tests run in the plain build; under the sanitizers every module is covered
+  # by the engine's sweep over all presets, which keeps the sanitizer build's share per module small.
+  if(M_TESTS AND NOT TESSALY_SANITIZE)
     tessaly_test(tsy_module_${id}_test SOURCES ${M_TESTS} LIBS tsy_module_${id} ${M_TEST_LIBS})
   endif()
 endfunction()
