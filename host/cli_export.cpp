@@ -13,18 +13,12 @@
 namespace tsy::cli {
 
 using nlohmann::json;
-namespace fs = std::filesystem;
 
 namespace {
 
 int usage(const std::string& message) {
   std::fprintf(stderr, "tessaly export: %s\n", message.c_str());
   return 2;
-}
-
-// A bundle name is a plain file name: it never reaches outside the folder.
-bool plainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 }  // namespace
@@ -70,20 +64,7 @@ int runExport(const Args& args) {
     SimulationEngine engine;
     const FigureExport exported = exportFigure(engine, spec, exportOptionsFromJson(options));
 
-    const fs::path dir(outDir);
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error || !fs::is_directory(dir)) throw Failure("建不了输出文件夹：" + outDir);
-    for (const OutputFile& file : exported.files) {
-      if (!plainName(file.name)) throw InternalFault("export file name with a folder: " + file.name);
-      if (!force && fs::exists(fs::symlink_status(dir / file.name))) {
-        throw Failure("文件已存在，没有覆盖（加 --force 可以覆盖）：" + (dir / file.name).string());
-      }
-    }
-    for (const OutputFile& file : exported.files) {
-      writeOutputFile(dir / file.name, file.bytes, force);
-      std::printf("%s\n", (dir / file.name).string().c_str());
-    }
+    writeBundle(outDir, exported.files, force);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tessaly: %s\n", e.what());

@@ -159,19 +159,7 @@ int runMeasure(const Args& args) {
       if (outDir.empty()) return 0;
     }
     const MeasuredExport exported = engine.exportAnalysis(spec, measuredExportOptionsFromJson(options));
-    const fs::path dir(outDir);
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error || !fs::is_directory(dir)) throw Failure("建不了输出文件夹：" + outDir);
-    for (const OutputFile& out : exported.files) {
-      if (!force && fs::exists(fs::symlink_status(dir / out.name))) {
-        throw Failure("文件已存在，没有覆盖（加 --force 可以覆盖）：" + (dir / out.name).string());
-      }
-    }
-    for (const OutputFile& out : exported.files) {
-      writeOutputFile(dir / out.name, out.bytes, force);
-      std::printf("%s\n", (dir / out.name).string().c_str());
-    }
+    writeBundle(outDir, exported.files, force);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tessaly: %s\n", e.what());

@@ -115,4 +115,24 @@ void writeOutputFile(const fs::path& path, const std::vector<std::uint8_t>& byte
   }
 }
 
+void writeBundle(const std::string& outDir, const std::vector<OutputFile>& files, bool force) {
+  const fs::path dir(outDir);
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (error || !fs::is_directory(dir)) throw Failure("建不了输出文件夹：" + outDir);
+  for (const OutputFile& file : files) {
+    // A bundle name is a plain file name: it never reaches outside the folder.
+    const bool plain = !file.name.empty() && file.name != "." && file.name != ".." &&
+                       file.name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    if (!plain) throw InternalFault("export file name with a folder: " + file.name);
+    if (!force && fs::exists(fs::symlink_status(dir / file.name))) {
+      throw Failure("文件已存在，没有覆盖（加 --force 可以覆盖）：" + (dir / file.name).string());
+    }
+  }
+  for (const OutputFile& file : files) {
+    writeOutputFile(dir / file.name, file.bytes, force);
+    std::printf("%s\n", (dir / file.name).string().c_str());
+  }
+}
+
 }  // namespace tsy::cli

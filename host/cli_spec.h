@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/export/output_file.h"
 #include "host/cli.h"
 
 namespace tsy::cli {
@@ -35,5 +36,9 @@ class SpecFlags {
 
 // Writes a file: created new, or with `force` replaced in one step. Fails with "写文件失败：{path}".
 void writeOutputFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, bool force);
+
+// Writes an export bundle into the folder (made when missing) and prints each path. Without
+// `force`, nothing is written when any of the files exists already.
+void writeBundle(const std::string& outDir, const std::vector<OutputFile>& files, bool force);
 
 }  // namespace tsy::cli
