@@ -31,13 +31,22 @@ describe('shell', () => {
 
     // a refused table keeps the tabs disabled and offers the blueprint; a usable one enables them
     const file = { sha256: '0'.repeat(64), name: '体重.csv', size: 10, kind: 'csv', sheets: [] };
-    await page.evaluate((f) => globalThis.__tsyPage.measured.setFile({ ...f, refused: '没有这个模块：x' }), file);
+    const spec = {
+      source: file.sha256,
+      mapping: { sheet: 0, layout: 'auto', groupColumn: -1, valueColumn: -1, idColumn: -1, unitColumn: -1, denominatorColumn: -1 },
+      variable: { name: '', unit: '', type: 'auto', lower: 0, upper: 100 },
+      steps: [],
+      design: { reference: '', paired: false },
+      style: {},
+      log: [],
+    };
+    await page.evaluate(([f, s]) => globalThis.__tsyPage.measured.adopt({ ...f, refused: '没有这个模块：x' }, s, '体重'), [file, spec]);
     for (const tab of await page.getByRole('tab').all()) assert.equal(await tab.isDisabled(), true);
     assert.equal(await page.getByRole('heading').textContent(), '这份文件不能当作实测数据');
     assert.equal(await page.getByRole('button', { name: '以此为蓝本生成模拟数据' }).count(), 1);
     assert.equal(await page.getByRole('textbox', { name: '工程名称' }).inputValue(), '体重');
     await page.getByRole('button', { name: '换一份文件' }).click();
-    await page.evaluate((f) => globalThis.__tsyPage.measured.setFile(f), file);
+    await page.evaluate(([f, s]) => globalThis.__tsyPage.measured.adopt(f, s, '体重'), [file, spec]);
     for (const tab of await page.getByRole('tab').all()) assert.equal(await tab.isDisabled(), false);
     assert.equal(await page.getByRole('tab', { name: '数据与图' }).getAttribute('aria-selected'), 'true');
     // an image in quantification leaves one tab

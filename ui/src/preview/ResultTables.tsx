@@ -30,7 +30,7 @@ export function ResultTableCard({
     <section className="result-table card" data-table={table.id}>
       <header>
         <h3>{text(table.title)}</h3>
-        <span className="badge">{t.t(badge)}</span>
+        <span className={badge === SIMULATED_BADGE ? 'badge' : 'badge measured'}>{t.t(badge)}</span>
         {offer.more && <span className="row-count">{t.t('{0} 行', [total])}</span>}
       </header>
       {total === 0 ? (
