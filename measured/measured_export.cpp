@@ -263,11 +263,7 @@ MeasuredExport MeasuredEngine::exportAnalysis(const json& spec, const MeasuredEx
 
 EngineOutput measuredExportAnswer(MeasuredExport&& exported) {
   EngineOutput out;
-  json files = json::array();
-  for (OutputFile& file : exported.files) {
-    files.push_back({{"name", file.name}, {"mime", file.mime}, {"bytes", {{"$buffer", out.buffers.size()}}}});
-    out.buffers.push_back(std::move(file.bytes));
-  }
+  json files = filesIntoAnswer(exported.files, out);
   out.result = {{"baseName", exported.baseName}, {"files", std::move(files)}, {"width", exported.width},
                 {"height", exported.height},     {"legend", exported.legend},  {"checkCode", exported.checkCode},
                 {"ms", exported.ms}};

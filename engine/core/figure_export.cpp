@@ -293,11 +293,7 @@ FigureExport exportFigure(SimulationEngine& engine, const json& specInput, const
 
 EngineOutput exportAnswer(FigureExport&& exported) {
   EngineOutput out;
-  json files = json::array();
-  for (OutputFile& file : exported.files) {
-    files.push_back({{"name", file.name}, {"mime", file.mime}, {"bytes", {{"$buffer", out.buffers.size()}}}});
-    out.buffers.push_back(std::move(file.bytes));
-  }
+  json files = filesIntoAnswer(exported.files, out);
   json parts = json::object();
   for (const ExportPart& part : exported.parts) parts[part.name] = part.ms;
   out.result = {{"baseName", exported.baseName},

@@ -11,7 +11,7 @@
 #include "engine/provenance/marks.h"
 #include "engine/provenance/sha256.h"
 #include "engine/text/number_text.h"
-#include "measured/reading/number_cell.h"
+#include "measured/ingest/cell_reading.h"
 
 namespace tsy::measured {
 
@@ -108,8 +108,8 @@ SortedNumbers columnNumbers(const Sheet& sheet, std::size_t column) {
   SortedNumbers out;
   for (std::size_t r = 0; r < sheet.cells.size(); ++r) {
     if (column >= sheet.cells[r].size()) continue;
-    if (const auto v = parseNumberCell(sheet.cells[r][column]))
-      out.values.emplace_back(*v, static_cast<std::uint32_t>(r));
+    const CellReading cell = readCell(sheet.cells[r][column]);
+    if (cell.kind == CellKind::number) out.values.emplace_back(cell.value, static_cast<std::uint32_t>(r));
   }
   std::sort(out.values.begin(), out.values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   out.ends.reserve(out.values.size());
