@@ -218,6 +218,23 @@ describe('settings changes', () => {
     expect(engine.renders.at(-1)?.spec).toBe(store.snapshot.spec);
   });
 
+  it('a dragged number leaves one entry with its last value; other changes in between start a new one', async () => {
+    const { store } = await loaded();
+    for (const y of [1, 2, 3]) store.setStyle('yMax', y);
+    store.setStyle('chart', 'box');
+    store.setStyle('chart', 'dots');
+    store.setStyle('yMax', 4);
+    store.setStyle('yMin', -1);
+    store.setStyle('yMin', -2);
+    expect(store.snapshot.spec?.log.slice(1).map((e) => e.text)).toEqual([
+      '修改统计与显示样式：yMax=3',
+      '修改统计与显示样式：chart="box"',
+      '修改统计与显示样式：chart="dots"',
+      '修改统计与显示样式：yMax=4',
+      '修改统计与显示样式：yMin=-2',
+    ]);
+  });
+
   it('keeps an exclusion reason trimmed, and refuses an exclusion without one', async () => {
     const { store } = await loaded();
     store.addStep({ kind: 'exclude-cells', refs: ['B7'], note: ' 加样错误 ' });

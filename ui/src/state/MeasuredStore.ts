@@ -85,6 +85,8 @@ export class MeasuredStore extends Store<MeasuredState> {
   /** The figure's pixels and render loop. */
   readonly figure: MeasuredFigure;
   private pending = 0;
+  // The style key whose numeric run the last log entry describes.
+  private styleRun: string | null = null;
   private rendering = false;
   private readonly now: () => Date;
 
@@ -197,10 +199,12 @@ export class MeasuredStore extends Store<MeasuredState> {
     this.change(next, text);
   }
 
+  /** A run of numbers for one key (a dragged slider) leaves one entry with the last value. */
   setStyle(key: string, value: unknown) {
     const spec = this.snapshot.spec;
     if (!spec || json(spec.style[key]) === json(value)) return;
-    this.change({ ...spec, style: { ...spec.style, [key]: value } }, fill('修改统计与显示样式：{0}={1}', [key, json(value)]));
+    const run = typeof value === 'number' ? key : null;
+    this.change({ ...spec, style: { ...spec.style, [key]: value } }, fill('修改统计与显示样式：{0}={1}', [key, json(value)]), run);
   }
 
   /** Appends a step; an exclusion without its reason is refused with the engine's own words. */
@@ -258,13 +262,17 @@ export class MeasuredStore extends Store<MeasuredState> {
   }
 
   private install(file: MeasuredFile, spec: MeasuredSpec, projectName: string) {
+    this.styleRun = null;
     this.figure.clear();
     this.update({ file, spec, result: null, robustness: null, error: null, tab: 'data', projectName });
     if (!file.refused) this.figure.render(spec);
   }
 
-  private change(spec: MeasuredSpec, text: string) {
-    const next = { ...spec, log: [...spec.log, this.entry(text)].slice(-LOG_LIMIT) };
+  private change(spec: MeasuredSpec, text: string, run: string | null = null) {
+    const continues = run !== null && run === this.styleRun;
+    this.styleRun = run;
+    const kept = continues ? spec.log.slice(0, -1) : spec.log;
+    const next = { ...spec, log: [...kept, this.entry(text)].slice(-LOG_LIMIT) };
     this.update({ spec: next, robustness: null, error: null });
     if (this.usable) this.figure.render(next);
   }
