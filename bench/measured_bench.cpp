@@ -57,6 +57,10 @@ Bytes xlsxOf(std::size_t rows) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A machine that has exported simulated data passes its fingerprints with every import, and
+// the refusal check then fingerprints the table's value sets.
+const std::vector<std::string> known = {std::string(64, 'a'), "img:0123456789abcdef"};
+
 void importAndRender(benchmark::State& state, const Bytes& bytes, const char* name) {
   if (bytes.empty()) {
     state.SkipWithError("no fixture");
@@ -66,7 +70,7 @@ void importAndRender(benchmark::State& state, const Bytes& bytes, const char* na
   resetPeak();
   for (auto _ : state) {
     tsy::MeasuredEngine engine;
-    const nlohmann::json file = engine.load(name, bytes, {});
+    const nlohmann::json file = engine.load(name, bytes, known);
     const tsy::EngineOutput out = engine.render({{"source", file["sha256"]}}, 1);
     benchmark::DoNotOptimize(out.buffers.front().data());
   }
