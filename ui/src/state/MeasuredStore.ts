@@ -23,8 +23,6 @@ import {
 import { Store } from './Store';
 import { UNTITLED } from './SimulationStore';
 
-export { baseName, type MeasuredFile } from '../measured/measuredSpec';
-
 export type MeasuredTab = 'data' | 'results' | 'robustness' | 'export';
 
 export interface MeasuredState {
