@@ -12,14 +12,7 @@
 namespace tsy::stats {
 namespace {
 
-constexpr std::array<OutlierRule, 3> kRules = {{
-    {"grubbs", "Grubbs 法", "α = 0.05，双侧，逐个剔除直到没有离群值", 3},
-    {"rout", "ROUT 法",
-     "Q = 1%：先以稳健回归拟合各组中心（Cauchy 权重），再按错误发现率判定离群值，依照 Motulsky 与 Brown "
-     "（2006）发表的 ROUT 方法",
-     4},
-    {"iqr", "1.5 倍四分位距", "低于 Q1 − 1.5·IQR 或高于 Q3 + 1.5·IQR", 4},
-}};
+
 
 struct Indexed {
   std::vector<std::size_t> index;
@@ -118,11 +111,11 @@ std::vector<std::size_t> interquartile(const Indexed& data) {
 
 }  // namespace
 
-std::span<const OutlierRule> outlierRules() { return kRules; }
 
 std::vector<std::size_t> findOutliers(std::string_view rule, std::span<const double> values) {
-  const auto found = std::find_if(kRules.begin(), kRules.end(), [&](const OutlierRule& r) { return r.id == rule; });
-  if (found == kRules.end()) return {};
+  const auto found =
+      std::find_if(kOutlierRules.begin(), kOutlierRules.end(), [&](const OutlierRule& r) { return r.id == rule; });
+  if (found == kOutlierRules.end()) return {};
   const Indexed data = presentValues(values);
   if (data.value.size() < found->minimumN) return {};
   std::vector<std::size_t> flagged;

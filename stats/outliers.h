@@ -7,18 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "stats/outlier_rules.h"
+
 namespace tsy::stats {
-
-// One outlier rule as the style form lists it.
-struct OutlierRule {
-  std::string_view id;
-  std::string_view label;
-  std::string_view detail;
-  std::size_t minimumN;
-};
-
-// grubbs, rout, iqr in the order the form shows them.
-std::span<const OutlierRule> outlierRules();
 
 // Ascending indices into values flagged by the rule ("grubbs", "rout" or "iqr"). NaN values are
 // never flagged and do not count towards the rule's minimum; an unknown rule flags nothing.

@@ -98,6 +98,15 @@ Module['canonicalText'] = function (value) {
   var json = JSON.stringify(value);
   return json === undefined ? 'null' : Module['canonicalTextOfJson'](json);
 };
+Module['normalizeMeasuredStep'] = function (step) {
+  var json = JSON.stringify(step);
+  var normal = json === undefined ? null : Module['normalizeMeasuredStepOfJson'](json);
+  return normal === null ? null : JSON.parse(normal);
+};
+Module['measuredStepLabel'] = function (step) {
+  var json = JSON.stringify(step);
+  return json === undefined ? null : Module['measuredStepLabelOfJson'](json);
+};
 Module['dmath'] = {
   pi: 3.141592653589793,
   log: function (x) { return Module['dmathLog'](x); },

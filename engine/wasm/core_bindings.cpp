@@ -20,6 +20,7 @@
 #include "engine/schema/module_rules.h"
 #include "engine/schema/normalize.h"
 #include "engine/text/number_text.h"
+#include "measured/analysis/processing_step.h"
 #include "modules/stats/rules.h"
 
 using emscripten::val;
@@ -41,6 +42,22 @@ val canonicalTextOfJson(const std::string& json) {
   const auto parsed = nlohmann::json::parse(json, nullptr, false);
   if (parsed.is_discarded()) return val::null();
   return val(tsy::canonicalText(parsed));
+}
+
+// A measured processing step in its normal form (JSON text), or null when it is no valid step.
+val normalizeMeasuredStepJs(const std::string& json) {
+  const auto parsed = nlohmann::json::parse(json, nullptr, false);
+  if (parsed.is_discarded()) return val::null();
+  const auto step = tsy::measured::normalizeStep(parsed);
+  return step ? val(tsy::measured::toJson(*step).dump()) : val::null();
+}
+
+// The label the step list, the record table and the operation log give a step; null when invalid.
+val measuredStepLabelJs(const std::string& json) {
+  const auto parsed = nlohmann::json::parse(json, nullptr, false);
+  if (parsed.is_discarded()) return val::null();
+  const auto step = tsy::measured::normalizeStep(parsed);
+  return step ? val(tsy::measured::stepLabel(*step)) : val::null();
 }
 
 // A generator on the heap, addressed from JavaScript by its pointer; core_api.js frees it.
@@ -206,6 +223,8 @@ EMSCRIPTEN_BINDINGS(tessaly_core) {
   emscripten::function("sha256OfText", +[](const std::string& text) { return tsy::sha256Hex(text); });
   emscripten::function("sha256OfBytes", &sha256OfBytes);
   emscripten::function("canonicalTextOfJson", &canonicalTextOfJson);
+  emscripten::function("normalizeMeasuredStepOfJson", &normalizeMeasuredStepJs);
+  emscripten::function("measuredStepLabelOfJson", &measuredStepLabelJs);
   emscripten::function("codeFromText", +[](const std::string& text) { return tsy::codeFromText(text); });
   emscripten::function("checkCode", +[](const std::string& moduleId, const std::string& algoVersion,
                                         const std::string& seedCode, const std::string& paramsHash,

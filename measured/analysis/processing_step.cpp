@@ -7,7 +7,7 @@
 #include "engine/schema/normalize.h"
 #include "engine/text/number_text.h"
 #include "engine/text/utf16.h"
-#include "stats/outliers.h"
+#include "stats/outlier_rules.h"
 
 namespace tsy::measured {
 

@@ -70,7 +70,7 @@ describe('measured track', { timeout: 180_000 }, () => {
     await page.getByRole('tab', { name: '结果与记录' }).click();
     const log = page.locator('[data-section="log"] .entries li');
     assert.equal(await log.count(), 2);
-    assert.match(await log.first().textContent(), /添加处理：按 Grubbs 法（α = 0\.05）排除离群值$/);
+    assert.match(await log.first().textContent(), /添加处理：按 Grubbs 法排除离群值$/);
     assert.match(await log.last().textContent(), /导入「粘贴的数据\.txt」，SHA-256 [0-9a-f]{64}$/);
 
     // the export: downloads, the receipt, the record and a manifest of this analysis

@@ -76,6 +76,10 @@ export interface CoreModule {
   sentinelSerial(): string;
   /** Shortest round-trip text of a number. */
   numberText(x: number): string;
+  /** A measured processing step in its normal form, or null when it is no valid step. */
+  normalizeMeasuredStep(step: unknown): unknown;
+  /** The label a measured step carries in the step list, the record table and the log; null when invalid. */
+  measuredStepLabel(step: unknown): string | null;
   /** A number with exactly this many decimals (ties away from zero). */
   fixedText(x: number, digits: number): string;
   /** The statistical chart's edit rules. */

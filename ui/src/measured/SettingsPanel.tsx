@@ -14,7 +14,6 @@ import { Choice, NumberEntry, Switch, type ChoiceOption } from './inputs';
 import {
   columnLetters,
   isBounded,
-  stepLabel,
   type ColumnMapping,
   type Layout,
   type MeasuredFile,
@@ -212,7 +211,7 @@ function StepsSection({ spec, result }: { spec: MeasuredSpec; result: MeasuredRe
             const outcome = outcomes?.[i];
             return (
               <li key={i} className={outcome && !outcome.applied ? 'not-applied' : undefined}>
-                <span>{t.message(outcome?.text ?? stepLabel(step, core.numberText))}</span>
+                <span>{t.message(outcome?.text ?? core.measuredStepLabel(step) ?? '')}</span>
                 <button type="button" onClick={() => measured.removeStep(i)}>
                   {t.t('撤销')}
                 </button>

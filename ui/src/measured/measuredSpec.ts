@@ -217,42 +217,7 @@ export const RULE_LABELS: Record<OutlierRule, string> = {
   rout: 'ROUT 法（Q = 1%）',
   iqr: '1.5 倍四分位距',
 };
-const TRANSFORM_LABELS: Record<TransformFn, string> = {
-  log10: '以 10 为底的对数',
-  ln: '自然对数',
-  log2: '以 2 为底的对数',
-  sqrt: '平方根',
-  logit: 'logit',
-};
-const NORMALIZE_LABELS: Record<NormalizeBy, string> = {
-  'control-fold': '归一化：相对对照组均值',
-  'control-percent': '归一化：占对照组均值的百分比',
-  denominator: '归一化：除以分母列',
-};
 export const IMPUTE_LABELS: Record<ImputeRule, string> = { half: '检出限的一半', sqrt2: '检出限 ÷ √2', lod: '检出限' };
-const AGGREGATE_LABELS: Record<AggregateBy, string> = { mean: '均值', median: '中位数' };
-
-const fill = (text: string, args: readonly unknown[]) => text.replace(/\{(\d+)\}/g, (whole, i: string) => (Number(i) < args.length ? String(args[Number(i)]) : whole));
-
-/** A step's label, as the step list, the record table and the log name it (Chinese). */
-export function stepLabel(step: ProcessingStep, numberText: (x: number) => string): string {
-  switch (step.kind) {
-    case 'exclude-rule':
-      return fill('按 {0}排除离群值', [RULE_LABELS[step.rule]]);
-    case 'exclude-cells':
-      return fill('排除 {0} 个单元格（技术失败）', [step.refs.length]);
-    case 'transform':
-      return fill('变换：{0}', [TRANSFORM_LABELS[step.fn]]);
-    case 'normalize':
-      return NORMALIZE_LABELS[step.by];
-    case 'convert':
-      return fill('单位换算：{0} × {1} → {2}', [step.from === '' ? '全部' : step.from, numberText(step.factor), step.to]);
-    case 'impute':
-      return fill('未检出代入：{0}', [IMPUTE_LABELS[step.rule]]);
-    case 'aggregate':
-      return fill('技术重复汇总：取{0}', [AGGREGATE_LABELS[step.by]]);
-  }
-}
 
 /** Column letters of a 0-based index: A … Z, AA … */
 export function columnLetters(index: number): string {

@@ -154,7 +154,7 @@ describe('importing a table', () => {
 });
 
 describe('settings changes', () => {
-  it('a layout change sets every column choice back to automatic and is logged each way', async () => {
+  it('a layout change sets every column choice back to automatic; going there and back is one entry', async () => {
     const { store } = await loaded();
     store.setMapping({ layout: 'long', groupColumn: 2, valueColumn: 3, idColumn: 1, unitColumn: 4, denominatorColumn: 5 });
     store.setMapping({ valueColumn: 6 });
@@ -162,7 +162,11 @@ describe('settings changes', () => {
     store.setMapping({ layout: 'wide' });
     store.setMapping({ layout: 'long' });
     expect(store.snapshot.spec?.mapping).toEqual({ sheet: 0, layout: 'long', groupColumn: -1, valueColumn: -1, idColumn: -1, unitColumn: -1, denominatorColumn: -1 });
-    expect(store.snapshot.spec?.log.slice(-2).map((e) => e.text)).toEqual(['更新列映射：{"layout":"wide"}', '更新列映射：{"layout":"long"}']);
+    expect(store.snapshot.spec?.log.slice(-3).map((e) => e.text)).toEqual([
+      '更新列映射：{"layout":"long","groupColumn":2,"valueColumn":3,"idColumn":1,"unitColumn":4,"denominatorColumn":5}',
+      '更新列映射：{"valueColumn":6}',
+      '更新列映射：{"layout":"long"}',
+    ]);
   });
 
   it('switching a conversion on clears the steps and reads the variable afresh', async () => {
@@ -191,7 +195,7 @@ describe('settings changes', () => {
     ['design', (s) => s.setDesign({ reference: '处理', paired: true }), '更新实验设计：{"reference":"处理","paired":true}'],
     ['style', (s) => s.setStyle('chart', 'box'), '修改统计与显示样式：chart="box"'],
     ['style number', (s) => s.setStyle('yMax', 12.5), '修改统计与显示样式：yMax=12.5'],
-    ['rule step', (s) => s.addStep({ kind: 'exclude-rule', rule: 'grubbs' }), '添加处理：按 Grubbs 法（α = 0.05）排除离群值'],
+    ['rule step', (s) => s.addStep({ kind: 'exclude-rule', rule: 'grubbs' }), '添加处理：按 Grubbs 法排除离群值'],
     ['conversion step', (s) => s.addStep({ kind: 'convert', factor: 0.001, from: 'ng/mL', to: 'µg/mL' }), '添加处理：单位换算：ng/mL × 0.001 → µg/mL'],
     ['conversion of all', (s) => s.addStep({ kind: 'convert', factor: 1000, from: '', to: 'mg' }), '添加处理：单位换算：全部 × 1000 → mg'],
     ['substitution', (s) => s.addStep({ kind: 'impute', rule: 'sqrt2', lod: 0.5 }), '添加处理：未检出代入：检出限 ÷ √2'],
@@ -218,21 +222,37 @@ describe('settings changes', () => {
     expect(engine.renders.at(-1)?.spec).toBe(store.snapshot.spec);
   });
 
-  it('a dragged number leaves one entry with its last value; other changes in between start a new one', async () => {
+  it('consecutive changes of one setting leave one entry with the last value; another setting starts a new one', async () => {
     const { store } = await loaded();
     for (const y of [1, 2, 3]) store.setStyle('yMax', y);
     store.setStyle('chart', 'box');
     store.setStyle('chart', 'dots');
     store.setStyle('yMax', 4);
-    store.setStyle('yMin', -1);
-    store.setStyle('yMin', -2);
+    for (const name of ['体', '体重']) store.setVariable({ name });
+    store.setVariable({ unit: 'g' });
+    store.addStep({ kind: 'transform', fn: 'log2' });
+    store.setStyle('yMax', 5);
+    store.setDesign({ paired: true });
+    store.setDesign({ paired: false });
     expect(store.snapshot.spec?.log.slice(1).map((e) => e.text)).toEqual([
       '修改统计与显示样式：yMax=3',
-      '修改统计与显示样式：chart="box"',
       '修改统计与显示样式：chart="dots"',
       '修改统计与显示样式：yMax=4',
-      '修改统计与显示样式：yMin=-2',
+      '更新变量定义：{"name":"体重"}',
+      '更新变量定义：{"unit":"g"}',
+      '添加处理：变换：以 2 为底的对数',
+      '修改统计与显示样式：yMax=5',
+      '更新实验设计：{"paired":false}',
     ]);
+  });
+
+  it('a full log keeps its processing records when one setting changes many times', async () => {
+    const { store } = await loaded();
+    store.addStep({ kind: 'exclude-rule', rule: 'grubbs' });
+    for (let i = 0; i < 1000; i++) store.setStyle('title', 'T'.repeat((i % 60) + 1));
+    const texts = store.snapshot.spec!.log.map((e) => e.text);
+    expect(texts).toHaveLength(3);
+    expect(texts[1]).toBe('添加处理：按 Grubbs 法排除离群值');
   });
 
   it('keeps an exclusion reason trimmed, and refuses an exclusion without one', async () => {

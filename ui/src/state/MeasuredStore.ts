@@ -9,7 +9,6 @@ import {
   freshSpec,
   LOG_LIMIT,
   MAX_STEPS,
-  stepLabel,
   type ColumnMapping,
   type DeriveSettings,
   type DesignSettings,
@@ -45,7 +44,7 @@ export interface MeasuredEngine extends MeasuredRenderer {
 
 export interface MeasuredDeps {
   engine: MeasuredEngine;
-  core: Pick<CoreModule, 'newSeedCode' | 'numberText'>;
+  core: Pick<CoreModule, 'newSeedCode' | 'measuredStepLabel'>;
   /** The stats module's seed prefix: blueprints are stats figures. */
   statsSeedPrefix: string;
   known: { list(): string[] };
@@ -79,12 +78,18 @@ function changedFields<T extends object>(current: T, patch: Partial<T>): Partial
   return out;
 }
 
+/** What a partial change sets: its group and the fields it changed, in a fixed order. */
+function settingOf(group: string, changed: object): string {
+  return group + ':' + Object.keys(changed).sort().join(',');
+}
+
 export class MeasuredStore extends Store<MeasuredState> {
   /** The figure's pixels and render loop. */
   readonly figure: MeasuredFigure;
   private pending = 0;
-  // The style key whose numeric run the last log entry describes.
-  private styleRun: string | null = null;
+  // The setting the last log entry describes: the next change of the same setting replaces that
+  // entry, so typing a name or dragging a slider never pushes processing records out of the log.
+  private lastSetting: string | null = null;
   private rendering = false;
   private readonly now: () => Date;
 
@@ -156,7 +161,7 @@ export class MeasuredStore extends Store<MeasuredState> {
     let mapping = { ...spec.mapping };
     if ('sheet' in changed || 'layout' in changed) for (const key of COLUMN_KEYS) mapping[key] = -1;
     mapping = { ...mapping, ...changed };
-    this.change({ ...spec, mapping }, fill('更新列映射：{0}', [json(changed)]));
+    this.change({ ...spec, mapping }, fill('更新列映射：{0}', [json(changed)]), settingOf('mapping', changed));
   }
 
   setVariable(partial: Partial<VariableSettings>) {
@@ -164,7 +169,11 @@ export class MeasuredStore extends Store<MeasuredState> {
     if (!spec) return;
     const changed = changedFields(spec.variable, partial);
     if (Object.keys(changed).length === 0) return;
-    this.change({ ...spec, variable: { ...spec.variable, ...changed } }, fill('更新变量定义：{0}', [json(changed)]));
+    this.change(
+      { ...spec, variable: { ...spec.variable, ...changed } },
+      fill('更新变量定义：{0}', [json(changed)]),
+      settingOf('variable', changed),
+    );
   }
 
   setDesign(partial: Partial<DesignSettings>) {
@@ -172,7 +181,11 @@ export class MeasuredStore extends Store<MeasuredState> {
     if (!spec) return;
     const changed = changedFields(spec.design, partial);
     if (Object.keys(changed).length === 0) return;
-    this.change({ ...spec, design: { ...spec.design, ...changed } }, fill('更新实验设计：{0}', [json(changed)]));
+    this.change(
+      { ...spec, design: { ...spec.design, ...changed } },
+      fill('更新实验设计：{0}', [json(changed)]),
+      settingOf('design', changed),
+    );
   }
 
   /**
@@ -197,12 +210,15 @@ export class MeasuredStore extends Store<MeasuredState> {
     this.change(next, text);
   }
 
-  /** A run of numbers for one key (a dragged slider) leaves one entry with the last value. */
+  /** A run of changes of one key (a dragged slider, a typed title) leaves one entry with the last value. */
   setStyle(key: string, value: unknown) {
     const spec = this.snapshot.spec;
     if (!spec || json(spec.style[key]) === json(value)) return;
-    const run = typeof value === 'number' ? key : null;
-    this.change({ ...spec, style: { ...spec.style, [key]: value } }, fill('修改统计与显示样式：{0}={1}', [key, json(value)]), run);
+    this.change(
+      { ...spec, style: { ...spec.style, [key]: value } },
+      fill('修改统计与显示样式：{0}={1}', [key, json(value)]),
+      'style:' + key,
+    );
   }
 
   /** Appends a step; an exclusion without its reason is refused with the engine's own words. */
@@ -260,15 +276,15 @@ export class MeasuredStore extends Store<MeasuredState> {
   }
 
   private install(file: MeasuredFile, spec: MeasuredSpec, projectName: string) {
-    this.styleRun = null;
+    this.lastSetting = null;
     this.figure.clear();
     this.update({ file, spec, result: null, robustness: null, error: null, tab: 'data', projectName });
     if (!file.refused) this.figure.render(spec);
   }
 
-  private change(spec: MeasuredSpec, text: string, run: string | null = null) {
-    const continues = run !== null && run === this.styleRun;
-    this.styleRun = run;
+  private change(spec: MeasuredSpec, text: string, setting: string | null = null) {
+    const continues = setting !== null && setting === this.lastSetting;
+    this.lastSetting = setting;
     const kept = continues ? spec.log.slice(0, -1) : spec.log;
     const next = { ...spec, log: [...kept, this.entry(text)].slice(-LOG_LIMIT) };
     this.update({ spec: next, robustness: null, error: null });
@@ -280,7 +296,7 @@ export class MeasuredStore extends Store<MeasuredState> {
   }
 
   private label(step: ProcessingStep): string {
-    return stepLabel(step, (x) => this.deps.core.numberText(x));
+    return this.deps.core.measuredStepLabel(step) ?? '';
   }
 
   private async busyWith<T>(run: () => Promise<T>): Promise<T> {
