@@ -17,7 +17,8 @@ using namespace measured;
 namespace {
 
 json toJson(const ColumnProfile& c) {
-  return {{"index", c.index}, {"header", c.header}, {"numeric", c.numeric}, {"filled", c.filled}};
+  return {{"index", c.index}, {"letters", columnLetters(c.index)}, {"header", c.header}, {"numeric", c.numeric},
+          {"filled", c.filled}};
 }
 
 json toJson(const KindSuggestion& s) {

@@ -81,6 +81,8 @@ TEST(MeasuredEngine, RenderAnswersTheWholeAnalysis) {
   EXPECT_EQ(r.at("rows")[0].at("ref"), "A2");
   EXPECT_EQ(r.at("rows")[0].at("status"), "kept");
   EXPECT_TRUE(r.at("derivable").is_null());
+  EXPECT_EQ(r.at("columns")[1].at("letters"), "B");
+  EXPECT_EQ(r.at("columns")[1].at("header"), "处理");
   EXPECT_EQ(r.at("spec").at("mapping").at("layout"), "auto");  // as asked; "layout" is the resolved one
   std::vector<std::string> ids;
   for (const json& t : r.at("tables")) ids.push_back(t.at("id").get<std::string>());

@@ -12,7 +12,6 @@ import { ConversionSection } from './ConversionSection';
 import { useTableChooser } from './ImportPage';
 import { Choice, NumberEntry, Switch, type ChoiceOption } from './inputs';
 import {
-  columnLetters,
   isBounded,
   type ColumnMapping,
   type Layout,
@@ -84,7 +83,7 @@ function MappingSection({ spec, result, file }: { spec: MeasuredSpec; result: Me
   const resolved = result?.spec.mapping ?? spec.mapping;
   const columns: ChoiceOption<number>[] = (result?.columns ?? []).map((c) => ({
     value: c.index,
-    label: columnLetters(c.index) + ' · ' + (c.header === '' ? t.t('（无表头）') : c.header),
+    label: c.letters + ' · ' + (c.header === '' ? t.t('（无表头）') : c.header),
   }));
   const layoutLabel = result ? t.t(result.layout === 'long' ? '长表' : '宽表') : undefined;
   return (

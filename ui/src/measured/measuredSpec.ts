@@ -93,6 +93,8 @@ export interface MeasuredFile {
 
 export interface ColumnProfile {
   index: number;
+  /** The engine's column letters: A … Z, AA … */
+  letters: string;
   header: string;
   numeric: number;
   filled: number;
@@ -218,18 +220,6 @@ export const RULE_LABELS: Record<OutlierRule, string> = {
   iqr: '1.5 倍四分位距',
 };
 export const IMPUTE_LABELS: Record<ImputeRule, string> = { half: '检出限的一半', sqrt2: '检出限 ÷ √2', lod: '检出限' };
-
-/** Column letters of a 0-based index: A … Z, AA … */
-export function columnLetters(index: number): string {
-  let n = index + 1;
-  let out = '';
-  while (n > 0) {
-    const r = (n - 1) % 26;
-    out = String.fromCharCode(65 + r) + out;
-    n = Math.floor((n - 1) / 26);
-  }
-  return out;
-}
 
 /** The file name without its last extension. */
 export function baseName(name: string): string {
