@@ -101,4 +101,40 @@ describe('measured track', { timeout: 180_000 }, () => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  test('a measured project saves with its source and reopens with the hash check', async () => {
+    const { page } = await bench.openPage();
+    await page.getByRole('radio', { name: '实测分析' }).click();
+    await page.getByRole('textbox', { name: '或者粘贴' }).fill(TABLE);
+    await page.getByRole('button', { name: '导入粘贴的内容' }).click();
+    await page.getByRole('img', { name: '实测数据的图' }).waitFor({ timeout: RENDER_TIMEOUT });
+    await settled(page);
+    await page.getByLabel('处理方式').selectOption('exclude-rule');
+    await page.getByRole('button', { name: '添加这一步' }).click();
+    await settled(page);
+    const before = await store(page);
+
+    const download = page.waitForEvent('download');
+    await page.getByRole('button', { name: '保存工程' }).click();
+    const saved = path.join(folder, (await download).suggestedFilename());
+    await (await download).saveAs(saved);
+    assert.equal(path.basename(saved), '粘贴的数据.tsyproj');
+
+    const reopened = await bench.openPage();
+    const chooser = reopened.page.waitForEvent('filechooser');
+    await reopened.page.getByRole('button', { name: '打开工程' }).click();
+    await (await chooser).setFiles(saved);
+    await reopened.page.locator('.notice').waitFor();
+    assert.equal(
+      await reopened.page.locator('.notice .notice-text').textContent(),
+      '已打开实测分析工程「粘贴的数据」，原件哈希与保存时一致。',
+    );
+    await settled(reopened.page);
+    const after = await store(reopened.page);
+    assert.equal(after.file.sha256, before.file.sha256);
+    assert.deepEqual(after.spec.steps, before.spec.steps);
+    assert.equal(after.result.checkCode, before.result.checkCode);
+    await page.close();
+    await reopened.page.close();
+  });
 });
