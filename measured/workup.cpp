@@ -211,7 +211,8 @@ Workup workUp(const TableFile* file, const json& specInput, bool allowRefused) {
   w.paired = w.spec.design.paired && groups.size() == 2;
 
   ProcessingInput& input = w.input;
-  input.observations = w.ingest.observations;
+  // The observations move on to processing: nothing later reads them from the ingest result.
+  input.observations = std::move(w.ingest.observations);
   input.groups = groups;
   input.control = w.control;
   input.type = w.ingest.type;
