@@ -188,6 +188,25 @@ TEST(MeasuredEngine, LegendStatesBarsCountsStepsAndTheTest) {
             "Student t 检验（双侧，等方差）：t(8) = -13.898，P < 0.0001。");
 }
 
+// Exclusions and substitutions are told in their own words, other steps by their label; hollow
+// diamonds are explained only when substituted values are drawn.
+TEST(MeasuredEngine, LegendTellsTheStepsInTheirOrder) {
+  const Loaded l = load("nd.csv", "对照,处理\n5.1,6.8\n4.8,<0.5\n5.3,6.9\n5.0,7.5\n4.9,7.1\n");
+  json spec = l.spec();
+  spec["steps"] = json::array({{{"kind", "impute"}, {"rule", "half"}}, {{"kind", "transform"}, {"fn", "log10"}}});
+  const json rendered = l.engine.render(spec, 1).result;
+  const std::string impute = rendered.at("outcomes")[0].at("text");
+  ASSERT_TRUE(rendered.at("outcomes")[0].at("applied").get<bool>()) << impute;
+  const std::string steps = "数据为均值 ± 标准差；各组 n = 5（对照）、5（处理）。" + impute +
+                            "。数据经过：变换：以 10 为底的对数。没有排除任何数据点。";
+  const std::string legend = l.engine.exportAnalysis(spec, {}).legend;
+  EXPECT_EQ(legend.substr(0, steps.size() + std::string("空心菱形是未检出后代入的值，不是测得的值。").size()),
+            steps + "空心菱形是未检出后代入的值，不是测得的值。");
+
+  spec["style"] = {{"showPoints", false}};
+  EXPECT_EQ(l.engine.exportAnalysis(spec, {}).legend.find("空心菱形"), std::string::npos);
+}
+
 TEST(MeasuredBaseName, CleansAndCutsTheSourceName) {
   struct Case {
     std::string name;
