@@ -91,6 +91,19 @@ TEST(Foundation, RendersGreyAndPseudoPanels) {
   EXPECT_EQ(image.width, 1024);
   EXPECT_EQ(image.height, 768);
   EXPECT_FALSE(image.smooth);
+  // The SVG gets the field at its own size: exactly the pixels of the scale-1 drawing.
+  ASSERT_TRUE(image.source.has_value());
+  RenderContext unscaled{1, text};
+  const RenderResult one = foundation::render(*data, style(), unscaled);
+  for (std::size_t panel = 0; panel < 2; ++panel) {
+    const auto& at1 = std::get<ImagePrimitive>(std::get<VectorPanel>(one.panels[panel]).items[0]);
+    const auto& at2 = std::get<ImagePrimitive>(std::get<VectorPanel>(r.panels[panel]).items[0]);
+    EXPECT_FALSE(at1.source.has_value());
+    ASSERT_TRUE(at2.source.has_value());
+    EXPECT_EQ(at2.source->width, 512);
+    EXPECT_EQ(at2.source->height, at1.height);
+    EXPECT_EQ(at2.source->rgb, at1.rgb) << panel;
+  }
   EXPECT_EQ(countKind(grey, "circle"), 1u);  // the crosshair on the first spot
   EXPECT_EQ(countKind(grey, "line"), 5u);    // scale bar and four ticks
   EXPECT_EQ(std::get<TextPrimitive>(grey.items[6]).text, "5 µm");

@@ -133,7 +133,7 @@ Readout readout(const FoundationData& data, TextLabeller& text) {
 }
 
 VectorPanel panel(const FoundationData& data, std::string id, std::string title, FloatImage rgb, int outW, int outH,
-                  const Readout& r, const std::string& crossColour) {
+                  std::optional<ImageSource> source, const Readout& r, const std::string& crossColour) {
   const double W = data.width;
   const double H = data.height;
   const double L = r.barPixels;
@@ -143,7 +143,7 @@ VectorPanel panel(const FoundationData& data, std::string id, std::string title,
   p.width = W;
   p.height = H;
   p.plot = {0, 0, W, H};
-  p.items.push_back(ImagePrimitive{0, 0, W, H, outW, outH, std::move(rgb), false});
+  p.items.push_back(ImagePrimitive{0, 0, W, H, outW, outH, std::move(rgb), false, std::move(source)});
   p.items.push_back(RectPrimitive{4, 4, std::min(W - 8, 148.0), 24, "rgba(9,15,29,0.72)", "rgba(148,163,184,0.45)", 0.6});
   p.items.push_back(TextPrimitive{8, 11, r.title, 6.8, TextAnchor::Start, TextBaseline::Alphabetic, "#38bdf8", 700, {}});
   p.items.push_back(TextPrimitive{8, 21, r.fwhm, 6.4, TextAnchor::Start, TextBaseline::Alphabetic, "#f8fafc", 600, {}});
@@ -174,23 +174,33 @@ RenderResult render(const FoundationData& data, const json& style, RenderContext
   const std::vector<std::uint16_t> indices = resampledIndices(data, outW, outH);
   const Readout r = readout(data, context.text);
 
-  FloatImage grey(indices.size() * 3);
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = tables.grey[indices[i]];
-  }
+  // The field at its own size, for the SVG to enlarge, when the drawing scale enlarges it.
+  const bool enlarged = outW != data.width || outH != data.height;
+  const std::vector<std::uint16_t> own = enlarged ? resampledIndices(data, data.width, data.height) : std::vector<std::uint16_t>{};
+  const auto toned = [&](const std::vector<std::uint16_t>& at, const auto& colourOf) {
+    FloatImage rgb(at.size() * 3);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      const Rgb c = colourOf(at[i]);
+      rgb[3 * i] = c[0];
+      rgb[3 * i + 1] = c[1];
+      rgb[3 * i + 2] = c[2];
+    }
+    return rgb;
+  };
+  const auto sourceOf = [&](const auto& colourOf) -> std::optional<ImageSource> {
+    if (!enlarged) return std::nullopt;
+    return ImageSource{data.width, data.height, toned(own, colourOf)};
+  };
+  const auto greyOf = [&](std::uint16_t i) { return Rgb{tables.grey[i], tables.grey[i], tables.grey[i]}; };
+  const auto pseudoOf = [&](std::uint16_t i) { return tables.pseudo[i]; };
+
   RenderResult result;
   const std::string greyTitle = invert ? context.text.t("灰度（反相）", "Grayscale (inverted)") : context.text.t("灰度", "Grayscale");
-  result.panels.push_back(panel(data, "grey", greyTitle, std::move(grey), outW, outH, r, invert ? "#0284c7" : "#38bdf8"));
+  result.panels.push_back(panel(data, "grey", greyTitle, toned(indices, greyOf), outW, outH, sourceOf(greyOf), r,
+                                invert ? "#0284c7" : "#38bdf8"));
   if (pseudo) {
-    FloatImage colour(indices.size() * 3);
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-      const Rgb& c = tables.pseudo[indices[i]];
-      colour[3 * i] = c[0];
-      colour[3 * i + 1] = c[1];
-      colour[3 * i + 2] = c[2];
-    }
-    result.panels.push_back(
-        panel(data, "pseudo", context.text.t("伪彩", "Pseudocolor"), std::move(colour), outW, outH, r, "#22d3ee"));
+    result.panels.push_back(panel(data, "pseudo", context.text.t("伪彩", "Pseudocolor"), toned(indices, pseudoOf), outW,
+                                  outH, sourceOf(pseudoOf), r, "#22d3ee"));
   }
   return result;
 }

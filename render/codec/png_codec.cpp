@@ -12,6 +12,7 @@
 #include "engine/text/number_text.h"
 #include "engine/text/utf16.h"
 #include "render/codec/byte_io.h"
+#include "render/codec/piece_deflate.h"
 #include "render/codec/zlib_stream.h"
 
 namespace tsy {
@@ -22,6 +23,9 @@ constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0
 constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
 // A deflated text entry may not inflate beyond this; no provenance text comes near it.
 constexpr std::size_t kMaxTextBytes = 8u << 20;
+// Filtered scanlines per deflate piece: small enough to share a figure between two cores,
+// large enough that the dictionary reset at each piece costs almost nothing.
+constexpr std::size_t kPieceBytes = 1u << 20;
 
 void appendChunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<const std::uint8_t> data) {
   if (data.size() > kMaxChunkLength) throw Failure("encodePng: " + std::string(type) + " chunk too large for a PNG");
@@ -121,34 +125,33 @@ std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgba, std::uin
     appendChunk(out, "iTXt", field);
   }
 
-  // Sub filter: each byte minus the same channel of the pixel to its left. Rows go to deflate in
-  // batches of about 256 KB, which keeps the call overhead low without a full-size copy.
-  DeflateStream deflate(options.level);
+  // Sub filter: each byte minus the same channel of the pixel to its left. Rows are filtered
+  // straight into the deflate pieces (about 1 MB each), so no full-size copy is made; the piece
+  // size is fixed, so the bytes never depend on how many threads compressed them.
   const std::size_t rowBytes = 1 + std::size_t{width} * 3;
-  const std::size_t batchRows = std::max<std::size_t>(1, (256u << 10) / rowBytes);
-  std::vector<std::uint8_t> batch(std::min<std::size_t>(batchRows, height) * rowBytes);
-  std::size_t filled = 0;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t* src = rgba.data() + std::size_t{y} * width * 4;
-    std::uint8_t* dst = batch.data() + filled;
-    dst[0] = 1;
-    dst[1] = src[0];
-    dst[2] = src[1];
-    dst[3] = src[2];
-    for (std::size_t x = 1; x < width; ++x) {
-      const std::uint8_t* p = src + x * 4;
-      std::uint8_t* q = dst + 1 + x * 3;
-      q[0] = static_cast<std::uint8_t>(p[0] - p[-4]);
-      q[1] = static_cast<std::uint8_t>(p[1] - p[-3]);
-      q[2] = static_cast<std::uint8_t>(p[2] - p[-2]);
+  const std::size_t pieceRows = std::max<std::size_t>(1, kPieceBytes / rowBytes);
+  const std::size_t pieceCount = (height + pieceRows - 1) / pieceRows;
+  const auto fill = [&](std::size_t index, std::span<std::uint8_t> buffer) {
+    const std::size_t first = index * pieceRows;
+    const std::size_t rows = std::min<std::size_t>(pieceRows, height - first);
+    for (std::size_t y = first; y < first + rows; ++y) {
+      const std::uint8_t* src = rgba.data() + y * width * 4;
+      std::uint8_t* dst = buffer.data() + (y - first) * rowBytes;
+      dst[0] = 1;
+      dst[1] = src[0];
+      dst[2] = src[1];
+      dst[3] = src[2];
+      for (std::size_t x = 1; x < width; ++x) {
+        const std::uint8_t* p = src + x * 4;
+        std::uint8_t* q = dst + 1 + x * 3;
+        q[0] = static_cast<std::uint8_t>(p[0] - p[-4]);
+        q[1] = static_cast<std::uint8_t>(p[1] - p[-3]);
+        q[2] = static_cast<std::uint8_t>(p[2] - p[-2]);
+      }
     }
-    filled += rowBytes;
-    if (filled == batch.size() || y + 1 == height) {
-      deflate.write(std::span(batch).first(filled));
-      filled = 0;
-    }
-  }
-  appendChunk(out, "IDAT", deflate.finish());
+    return rows * rowBytes;
+  };
+  appendChunk(out, "IDAT", deflatePieces(pieceCount, pieceRows * rowBytes, fill, options.level));
   appendChunk(out, "IEND", {});
   return out;
 }

@@ -132,8 +132,9 @@ TEST(PngEncode, RoundTripsThroughLibpng) {
     std::uint32_t w, h;
     int level;
   };
-  // 3000 x 100 spans several deflate batches with a partial last one.
-  for (const Case c : {Case{37, 11, 0}, Case{37, 11, 1}, Case{37, 11, 6}, Case{37, 11, 9}, Case{3000, 100, 1}}) {
+  // 3000 x 400 spans four deflate pieces (116 rows each) with a partial last one.
+  for (const Case c : {Case{37, 11, 0}, Case{37, 11, 1}, Case{37, 11, 6}, Case{37, 11, 9}, Case{3000, 400, 0},
+                       Case{3000, 400, 6}}) {
     const auto rgba = checkerboard(c.w, c.h);
     PngEncodeOptions options;
     options.level = c.level;

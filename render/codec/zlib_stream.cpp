@@ -26,58 +26,6 @@ std::uint32_t crc32Of(std::span<const std::uint8_t> bytes, std::uint32_t running
   return static_cast<std::uint32_t>(crc);
 }
 
-struct DeflateStream::State {
-  z_stream z{};
-  bool open = false;
-};
-
-DeflateStream::DeflateStream(int level) : state_(std::make_unique<State>()) {
-  if (level < 0 || level > 9) throw InternalFault("deflate level must lie in 0..9");
-  if (deflateInit(&state_->z, level) != Z_OK) throw InternalFault("deflateInit failed");
-  state_->open = true;
-}
-
-DeflateStream::~DeflateStream() {
-  if (state_->open) deflateEnd(&state_->z);
-}
-
-void DeflateStream::pump(int flush) {
-  z_stream& z = state_->z;
-  for (;;) {
-    if (out_.size() - filled_ < 32768) out_.resize(std::max<std::size_t>(out_.size() * 2, 65536));
-    const std::size_t room = std::min(out_.size() - filled_, kPiece);
-    z.next_out = out_.data() + filled_;
-    z.avail_out = static_cast<uInt>(room);
-    const int rc = ::deflate(&z, flush);
-    filled_ += room - z.avail_out;
-    if (rc == Z_STREAM_END) return;
-    if (rc == Z_STREAM_ERROR) throw InternalFault("deflate failed");
-    if (flush == Z_NO_FLUSH && z.avail_in == 0 && z.avail_out != 0) return;
-  }
-}
-
-void DeflateStream::write(std::span<const std::uint8_t> bytes) {
-  if (!state_->open) throw InternalFault("DeflateStream written after finish");
-  while (!bytes.empty()) {
-    const std::size_t n = std::min(bytes.size(), kPiece);
-    state_->z.next_in = const_cast<Bytef*>(bytes.data());
-    state_->z.avail_in = static_cast<uInt>(n);
-    pump(Z_NO_FLUSH);
-    bytes = bytes.subspan(n);
-  }
-}
-
-std::vector<std::uint8_t> DeflateStream::finish() {
-  if (!state_->open) throw InternalFault("DeflateStream finished twice");
-  state_->z.next_in = nullptr;
-  state_->z.avail_in = 0;
-  pump(Z_FINISH);
-  deflateEnd(&state_->z);
-  state_->open = false;
-  out_.resize(filled_);
-  return std::move(out_);
-}
-
 std::size_t inflateInto(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                         const std::string& corruptMessage) {
   if (out.empty()) return 0;

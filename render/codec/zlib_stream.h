@@ -1,10 +1,9 @@
-// zlib's deflate, inflate and CRC-32 behind small interfaces that cap what untrusted data
-// can make them produce.
+// zlib's inflate and CRC-32 behind small interfaces that cap what untrusted data can make
+// them produce (deflating is piece_deflate's job).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,27 +12,6 @@ namespace tsy {
 
 // CRC-32 of PNG and zlib (reflected 0xEDB88320, initial all ones, final complement).
 std::uint32_t crc32Of(std::span<const std::uint8_t> bytes, std::uint32_t running = 0);
-
-// A zlib stream fed piece by piece, so a large image never needs a second full-size copy.
-class DeflateStream {
- public:
-  explicit DeflateStream(int level);
-  ~DeflateStream();
-  DeflateStream(const DeflateStream&) = delete;
-  DeflateStream& operator=(const DeflateStream&) = delete;
-
-  void write(std::span<const std::uint8_t> bytes);
-  // Ends the stream and hands over the compressed bytes.
-  std::vector<std::uint8_t> finish();
-
- private:
-  void pump(int flush);
-
-  struct State;
-  std::unique_ptr<State> state_;
-  std::vector<std::uint8_t> out_;
-  std::size_t filled_ = 0;
-};
 
 // Inflates a zlib stream into out and stops when out is full, whatever input remains.
 // Returns the number of bytes written; fewer than out.size() means the stream ended early

@@ -99,6 +99,14 @@ class DrawingSurface {
   // nearest-neighbour when smoothing is off. Any DrawingSurface is a valid source (a back
   // end may take a fast path for its own kind and read others through getImageData).
   virtual void drawImage(DrawingSurface& source, double x, double y, double w, double h) = 0;
+  // drawImage of `drawn`, which is `source` enlarged by the caller's own smooth resampling. A
+  // surface that records vectors keeps the smaller source and lets its element enlarge it;
+  // pixels are those of drawImage(drawn, ...).
+  virtual void drawResampledImage(DrawingSurface& drawn, DrawingSurface& source, double x, double y, double w,
+                                  double h) {
+    static_cast<void>(source);
+    drawImage(drawn, x, y, w, h);
+  }
 
   // A fresh transparent surface of the same back end, w x h pixels, not mirrored or recorded
   // (a canvas element created for scratch work).

@@ -118,5 +118,10 @@ void MirroredSurface::drawImage(DrawingSurface& source, double x, double y, doub
   recorder_.drawImage(source, x, y, w, h);
   surface_.drawImage(source, x, y, w, h);
 }
+void MirroredSurface::drawResampledImage(DrawingSurface& drawn, DrawingSurface& source, double x, double y, double w,
+                                         double h) {
+  recorder_.drawImage(source, x, y, w, h, true);
+  surface_.drawResampledImage(drawn, source, x, y, w, h);
+}
 
 }  // namespace tsy

@@ -62,6 +62,9 @@ class MirroredSurface final : public DrawingSurface {
   void putImageData(const RgbaImage& image, int x, int y) override;
   RgbaImage getImageData(int x, int y, int w, int h) override { return surface_.getImageData(x, y, w, h); }
   void drawImage(DrawingSurface& source, double x, double y, double w, double h) override;
+  // The recorder gets the source, smoothly enlarged; the surface draws `drawn`.
+  void drawResampledImage(DrawingSurface& drawn, DrawingSurface& source, double x, double y, double w,
+                          double h) override;
 
   std::unique_ptr<DrawingSurface> createScratch(int w, int h) override { return surface_.createScratch(w, h); }
   std::unique_ptr<DrawingSurface> createImageScratch(std::span<const float> rgb, int w, int h) override {

@@ -68,6 +68,14 @@ struct TextPrimitive {
   std::optional<double> rotate{};
 };
 
+// The smaller picture that an image's pixels were enlarged from, by the module's own smooth
+// resampling, only to fill the box at the drawing scale.
+struct ImageSource {
+  int width = 0;
+  int height = 0;
+  FloatImage rgb{};  // width * height * 3 values
+};
+
 // Raster image scaled into the box (x, y, w, h) ("image"); smooth false samples nearest.
 struct ImagePrimitive {
   double x = 0, y = 0, w = 0, h = 0;
@@ -75,6 +83,9 @@ struct ImagePrimitive {
   int height = 0;  // source pixels
   FloatImage rgb{};  // width * height * 3 values
   bool smooth = true;
+  // When set, the SVG embeds this instead of rgb and its image element does the enlarging,
+  // so the file holds the picture at its own size; the raster draws rgb as before.
+  std::optional<ImageSource> source{};
 };
 
 // One drawing instruction of a scene, in panel coordinates at scale 1.

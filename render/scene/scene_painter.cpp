@@ -108,7 +108,14 @@ void paintImage(DrawingSurface& s, const ImagePrimitive& p) {
   if (p.width <= 0 || p.height <= 0 || !matchesPixelCount(p.rgb, p.width, p.height)) return;
   std::unique_ptr<DrawingSurface> scratch = s.createImageScratch(p.rgb, p.width, p.height);
   s.setImageSmoothingEnabled(p.smooth);
-  s.drawImage(*scratch, p.x, p.y, p.w, p.h);
+  const ImageSource* source = p.source ? &*p.source : nullptr;
+  if (source && source->width > 0 && source->height > 0 &&
+      matchesPixelCount(source->rgb, source->width, source->height)) {
+    const std::unique_ptr<DrawingSurface> small = s.createImageScratch(source->rgb, source->width, source->height);
+    s.drawResampledImage(*scratch, *small, p.x, p.y, p.w, p.h);
+  } else {
+    s.drawImage(*scratch, p.x, p.y, p.w, p.h);
+  }
   s.setImageSmoothingEnabled(true);
 }
 

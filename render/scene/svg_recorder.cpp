@@ -302,12 +302,16 @@ std::size_t encodingsInFlight() { return std::max(2u, std::thread::hardware_conc
 }  // namespace
 
 void SvgRecorder::drawImage(DrawingSurface& source, double x, double y, double w, double h) {
+  drawImage(source, x, y, w, h, state_.smoothing);
+}
+
+void SvgRecorder::drawImage(DrawingSurface& source, double x, double y, double w, double h, bool smooth) {
   if (!allFinite({x, y, w, h})) return;
   RgbaImage pixels = source.getImageData(0, 0, source.width(), source.height());
   if (pixels.width <= 0 || pixels.height <= 0) return;
   std::string element = "<image x=\"" + svgNumber(x) + "\" y=\"" + svgNumber(y) + "\" width=\"" + svgNumber(w) +
                         "\" height=\"" + svgNumber(h) + "\" preserveAspectRatio=\"none\"";
-  if (!state_.smoothing) element += " image-rendering=\"pixelated\"";
+  if (!smooth) element += " image-rendering=\"pixelated\"";
   element += ' ';
   // At most one encoding per core runs ahead of the drawing.
   const std::size_t inFlight = encodingsInFlight();

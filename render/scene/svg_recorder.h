@@ -62,6 +62,8 @@ class SvgRecorder {
   // Embeds the source surface's pixels as they are now; their PNG is encoded in the
   // background while drawing goes on, and finish waits for it.
   void drawImage(DrawingSurface& source, double x, double y, double w, double h);
+  // The same with the smoothing given instead of the recorded state's.
+  void drawImage(DrawingSurface& source, double x, double y, double w, double h, bool smooth);
 
   // The SVG text of the figure: surface is the finished raster figure (read for the
   // placeholders), width and height its size.

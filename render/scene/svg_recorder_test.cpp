@@ -362,6 +362,31 @@ TEST(SvgRecorder, DrawImageEmbedsTheSourceAsDrawn) {
                    R"(<image x="1" y="2" width="8" height="4" preserveAspectRatio="none" )" + pngHref(pixels) + "/>"}));
 }
 
+TEST(SvgRecorder, ResampledImageEmbedsItsSourceSmoothlyAndRastersTheDrawnPixels) {
+  // Drawn pixels: the 2 x 1 source enlarged to 4 x 2 by some resampling of the caller's own.
+  ImagePrimitive image{.x = 1, .y = 2, .w = 4, .h = 2, .width = 4, .height = 2,
+                       .rgb = {1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1},
+                       .smooth = false,
+                       .source = ImageSource{.width = 2, .height = 1, .rgb = {1, 0, 0, 0, 0, 1}}};
+  Recording r;
+  paintScene(r.mirror, {image});
+  // The raster draws the 4 x 2 pixels exactly as without a source.
+  FakeSurface plain(40, 30);
+  image.source.reset();
+  paintScene(plain, {image});
+  ASSERT_EQ(plain.lastDrawnSource.width, 4);
+  EXPECT_EQ(r.raster.lastDrawnSource.rgba, plain.lastDrawnSource.rgba);
+  EXPECT_EQ(r.raster.calls.back(), "imageSmoothingEnabled=true");
+  EXPECT_EQ(r.raster.calls[r.raster.calls.size() - 2], "drawImage 4x2 1 2 4 2");
+  EXPECT_EQ(bodyOf(r.svg()), (Lines{R"(<image x="1" y="2" width="4" height="2" preserveAspectRatio="none" )" +
+                                    pngHref(RgbaImage{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}}) + "/>"}));
+  // A source whose values do not fill it is ignored: the drawn pixels are embedded.
+  Recording broken;
+  image.source = ImageSource{.width = 2, .height = 2, .rgb = {1, 0, 0}};
+  paintScene(broken.mirror, {image});
+  EXPECT_NE(bodyOf(broken.svg())[0].find("image-rendering=\"pixelated\""), std::string::npos);
+}
+
 // A figure with every primitive kind, a raster panel, clip groups, awkward text and
 // metadata; also the scene used to compare direct and mirrored painting.
 Scene sampleScene() {

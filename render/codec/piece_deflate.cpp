@@ -1,0 +1,278 @@
+#include "render/codec/piece_deflate.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "engine/base/failure.h"
+
+namespace tsy {
+
+namespace {
+
+// LSB-first bit reader over our own compressor's output; reads past the end give zeros and
+// are caught by the final position check.
+class BitCursor {
+ public:
+  explicit BitCursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  std::uint32_t peek(int n) const {
+    const std::size_t at = static_cast<std::size_t>(pos_ >> 3);
+    std::uint64_t v = 0;
+    if (at + 8 <= bytes_.size()) {
+      std::memcpy(&v, bytes_.data() + at, 8);  // little-endian host
+    } else {
+      for (std::size_t i = 0; i < 8 && at + i < bytes_.size(); ++i) v |= std::uint64_t{bytes_[at + i]} << (8 * i);
+    }
+    return static_cast<std::uint32_t>((v >> (pos_ & 7)) & ((std::uint64_t{1} << n) - 1));
+  }
+  void skip(int n) { pos_ += static_cast<std::uint64_t>(n); }
+  std::uint32_t take(int n) {
+    const std::uint32_t v = peek(n);
+    skip(n);
+    return v;
+  }
+  void alignToByte() { pos_ = (pos_ + 7) & ~std::uint64_t{7}; }
+  std::uint64_t position() const { return pos_; }
+  bool overran() const { return pos_ > std::uint64_t{bytes_.size()} * 8; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t pos_ = 0;
+};
+
+[[noreturn]] void malformed() { throw InternalFault("deflate piece is malformed"); }
+
+// Canonical Huffman decoder: a lookup table for codes up to kFast bits, bit by bit beyond.
+class Huffman {
+ public:
+  static constexpr int kFast = 10;
+
+  void build(const std::uint8_t* lengths, int n) {
+    count_.fill(0);
+    fast_.fill(0);
+    for (int s = 0; s < n; ++s) ++count_[lengths[s]];
+    count_[0] = 0;
+    std::array<int, 16> offset{};
+    std::array<int, 16> next{};
+    int code = 0;
+    for (int len = 1; len < 16; ++len) {
+      offset[len] = offset[len - 1] + count_[len - 1];
+      code = (code + count_[len - 1]) << 1;
+      next[len] = code;
+    }
+    for (int s = 0; s < n; ++s) {
+      const int len = lengths[s];
+      if (len == 0) continue;
+      symbol_[offset[len]++] = static_cast<std::uint16_t>(s);
+      const int c = next[len]++;
+      if (len > kFast) continue;
+      int reversed = 0;
+      for (int b = 0; b < len; ++b) reversed |= ((c >> b) & 1) << (len - 1 - b);
+      for (int k = reversed; k < (1 << kFast); k += 1 << len) fast_[k] = static_cast<std::uint16_t>(s << 4 | len);
+    }
+  }
+
+  int decode(BitCursor& in) const {
+    const std::uint16_t entry = fast_[in.peek(kFast)];
+    if (entry & 15) {
+      in.skip(entry & 15);
+      return entry >> 4;
+    }
+    int code = 0, first = 0, index = 0;
+    for (int len = 1; len < 16; ++len) {
+      code |= static_cast<int>(in.take(1));
+      const int n = count_[len];
+      if (code - n < first) return symbol_[index + (code - first)];
+      index += n;
+      first = (first + n) << 1;
+      code <<= 1;
+    }
+    malformed();
+  }
+
+ private:
+  std::array<std::uint16_t, 1 << kFast> fast_{};  // symbol << 4 | length; 0 = longer code
+  std::array<int, 16> count_{};
+  std::array<std::uint16_t, 320> symbol_{};
+};
+
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+void readDynamicTables(BitCursor& in, Huffman& literals, Huffman& distances) {
+  static constexpr std::array<int, 19> kOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  const int nlit = static_cast<int>(in.take(5)) + 257;
+  const int ndist = static_cast<int>(in.take(5)) + 1;
+  const int ncode = static_cast<int>(in.take(4)) + 4;
+  if (nlit > 286 || ndist > 30) malformed();
+  std::array<std::uint8_t, 19> codeLengths{};
+  for (int i = 0; i < ncode; ++i) codeLengths[kOrder[i]] = static_cast<std::uint8_t>(in.take(3));
+  Huffman lengthCode;
+  lengthCode.build(codeLengths.data(), 19);
+  std::array<std::uint8_t, 286 + 30> lengths{};
+  for (int i = 0; i < nlit + ndist;) {
+    const int sym = lengthCode.decode(in);
+    int repeat = 0;
+    std::uint8_t value = 0;
+    if (sym < 16) {
+      lengths[i++] = static_cast<std::uint8_t>(sym);
+      continue;
+    }
+    if (sym == 16) {
+      if (i == 0) malformed();
+      value = lengths[i - 1];
+      repeat = 3 + static_cast<int>(in.take(2));
+    } else if (sym == 17) {
+      repeat = 3 + static_cast<int>(in.take(3));
+    } else {
+      repeat = 11 + static_cast<int>(in.take(7));
+    }
+    if (i + repeat > nlit + ndist) malformed();
+    while (repeat-- > 0) lengths[i++] = value;
+  }
+  literals.build(lengths.data(), nlit);
+  distances.build(lengths.data() + nlit, ndist);
+}
+
+void buildFixedTables(Huffman& literals, Huffman& distances) {
+  std::array<std::uint8_t, 288> lengths{};
+  for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+  literals.build(lengths.data(), 288);
+  lengths.fill(5);
+  distances.build(lengths.data(), 30);
+}
+
+// Ends a non-final piece like a full flush: the final flag goes, and an empty stored block
+// brings the stream to a byte boundary.
+void endWithFullFlush(std::vector<std::uint8_t>& raw) {
+  const DeflateFinalBlock last = findFinalBlock(raw);
+  raw[last.headerBit >> 3] &= static_cast<std::uint8_t>(~(1u << (last.headerBit & 7)));
+  raw.resize(static_cast<std::size_t>((last.endBit + 7) / 8));
+  const unsigned used = static_cast<unsigned>(last.endBit & 7);  // bits taken in the last byte
+  if (used != 0) raw.back() &= static_cast<std::uint8_t>((1u << used) - 1);
+  // The stored block's three header bits need a fresh byte unless they fit after the end.
+  if (used == 0 || used > 5) raw.push_back(0);
+  raw.insert(raw.end(), {0x00, 0x00, 0xFF, 0xFF});
+}
+
+struct Piece {
+  std::vector<std::uint8_t> raw;
+  std::uint32_t adler = 1;
+  std::size_t length = 0;
+};
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
+DeflateFinalBlock findFinalBlock(std::span<const std::uint8_t> raw) {
+  BitCursor in(raw);
+  Huffman literals, distances;
+  for (;;) {
+    const std::uint64_t header = in.position();
+    const bool final = in.take(1) != 0;
+    const std::uint32_t type = in.take(2);
+    if (type == 0) {
+      in.alignToByte();
+      const std::uint32_t length = in.take(16);
+      if ((in.take(16) ^ 0xFFFF) != length) malformed();
+      in.skip(static_cast<int>(length) * 8);
+    } else if (type == 1 || type == 2) {
+      if (type == 1) buildFixedTables(literals, distances);
+      else readDynamicTables(in, literals, distances);
+      for (;;) {
+        if (in.overran()) malformed();
+        int sym = literals.decode(in);
+        if (sym < 256) continue;
+        if (sym == 256) break;
+        sym -= 257;
+        if (sym >= 29) malformed();
+        in.skip(kLengthExtra[static_cast<std::size_t>(sym)]);
+        const int distance = distances.decode(in);
+        if (distance >= 30) malformed();
+        in.skip(kDistanceExtra[static_cast<std::size_t>(distance)]);
+      }
+    } else {
+      malformed();
+    }
+    if (in.overran()) malformed();
+    if (final) return {header, in.position()};
+  }
+}
+
+std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxPieceBytes, const PieceFiller& fill,
+                                        int level) {
+  if (level < 0 || level > 9) throw InternalFault("deflate level must lie in 0..9");
+  if (pieceCount == 0) throw InternalFault("deflatePieces needs at least one piece");
+  std::vector<Piece> pieces(pieceCount);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));
+    if (!compressor) throw InternalFault("libdeflate_alloc_compressor failed");
+    std::vector<std::uint8_t> input(maxPieceBytes);
+    std::vector<std::uint8_t> output(libdeflate_deflate_compress_bound(compressor.get(), maxPieceBytes));
+    for (std::size_t i; (i = next.fetch_add(1)) < pieceCount;) {
+      const std::size_t n = fill(i, input);
+      if (n > input.size()) throw InternalFault("deflate piece larger than announced");
+      const std::size_t packed =
+          libdeflate_deflate_compress(compressor.get(), input.data(), n, output.data(), output.size());
+      if (packed == 0) throw InternalFault("libdeflate_deflate_compress failed");
+      Piece& piece = pieces[i];
+      piece.length = n;
+      piece.adler = libdeflate_adler32(1, input.data(), n);
+      piece.raw.assign(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(packed));
+      if (i + 1 < pieceCount) endWithFullFlush(piece.raw);
+    }
+  };
+
+  // One worker beside the calling thread; which thread takes which piece does not matter.
+  std::exception_ptr workerFailure;
+  std::thread worker;
+  if (pieceCount > 1) {
+    worker = std::thread([&] {
+      try {
+        work();
+      } catch (...) {
+        workerFailure = std::current_exception();
+      }
+    });
+  }
+  std::exception_ptr ownFailure;
+  try {
+    work();
+  } catch (...) {
+    ownFailure = std::current_exception();
+    next.store(pieceCount);
+  }
+  if (worker.joinable()) worker.join();
+  if (ownFailure) std::rethrow_exception(ownFailure);
+  if (workerFailure) std::rethrow_exception(workerFailure);
+
+  std::size_t total = 6;
+  for (const Piece& p : pieces) total += p.raw.size();
+  std::vector<std::uint8_t> out;
+  out.reserve(total);
+  // CMF 0x78 (deflate, 32K window) and FLG with the level class, FCHECK making it a multiple of 31.
+  out.push_back(0x78);
+  out.push_back(level < 2 ? 0x01 : level < 6 ? 0x5E : level == 6 ? 0x9C : 0xDA);
+  uLong adler = 1;
+  for (const Piece& p : pieces) {
+    out.insert(out.end(), p.raw.begin(), p.raw.end());
+    adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.length));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
+  return out;
+}
+
+}  // namespace tsy
