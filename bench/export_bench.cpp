@@ -1,8 +1,7 @@
 // Exports at scale 3 and 300 dpi: the whole bundle from a cold engine, with the mean
-// milliseconds of each timed part as counters. The statistical chart's export has a target
-// for the whole process (0.25 s, 60 MiB), measured by BM_ExportProcess, which runs the
-// executable itself; foundation, whose bundle holds two full-field images in PNG and SVG,
-// shows what image-heavy exports cost.
+// milliseconds of each timed part as counters. BM_ExportProcess runs the executable itself
+// for the whole-process targets: the statistical chart 0.25 s and 60 MiB; foundation, whose
+// bundle holds two field images in its PNG and SVG, 0.35 s and 90 MiB.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -217,8 +218,12 @@ std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxP
   if (pieceCount == 0) throw InternalFault("deflatePieces needs at least one piece");
   std::vector<Piece> pieces(pieceCount);
   std::atomic<std::size_t> next{0};
+  // Callers speak zlib's levels; libdeflate one level up compresses at least as well as zlib
+  // at the level asked for (at 6 it would be up to a quarter larger on mostly blank figures).
+  const int libdeflateLevel = level == 0 ? 0 : std::min(level + 1, 9);
   const auto work = [&] {
-    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));
+    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(libdeflateLevel));
     if (!compressor) throw InternalFault("libdeflate_alloc_compressor failed");
     std::vector<std::uint8_t> input(maxPieceBytes);
     std::vector<std::uint8_t> output(libdeflate_deflate_compress_bound(compressor.get(), maxPieceBytes));

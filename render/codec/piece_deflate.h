@@ -15,7 +15,7 @@ namespace tsy {
 // Called from two threads at once, never twice for the same piece.
 using PieceFiller = std::function<std::size_t(std::size_t index, std::span<std::uint8_t> buffer)>;
 
-// Deflates pieceCount pieces of at most maxPieceBytes each at level 0..9 into one zlib
+// Deflates pieceCount pieces of at most maxPieceBytes each at zlib's level 0..9 into one zlib
 // stream. The bytes depend only on the pieces, never on which thread compressed which.
 std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxPieceBytes, const PieceFiller& fill,
                                         int level);
