@@ -175,6 +175,35 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+// One thread's compressor and buffers (left uninitialised: every byte used is written first).
+struct Scratch {
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+  int level = -1;
+  std::unique_ptr<std::uint8_t[]> input, output;
+  std::size_t inputSize = 0, outputSize = 0;
+
+  void prepare(int wanted, std::size_t pieceBytes) {
+    if (wanted != level) {
+      compressor.reset(libdeflate_alloc_compressor(wanted));
+      if (!compressor) throw InternalFault("libdeflate_alloc_compressor failed");
+      level = wanted;
+    }
+    if (inputSize < pieceBytes) {
+      input.reset(new std::uint8_t[pieceBytes]);
+      inputSize = pieceBytes;
+    }
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), pieceBytes);
+    if (outputSize < bound) {
+      output.reset(new std::uint8_t[bound]);
+      outputSize = bound;
+    }
+  }
+};
+
+// Kept by each calling thread for itself and its worker, so figure after figure reuses them
+// instead of faulting fresh pages in.
+thread_local std::array<Scratch, 2> tScratch;
+
 }  // namespace
 
 DeflateFinalBlock findFinalBlock(std::span<const std::uint8_t> raw) {
@@ -221,22 +250,20 @@ std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxP
   // Callers speak zlib's levels; libdeflate one level up compresses at least as well as zlib
   // at the level asked for (at 6 it would be up to a quarter larger on mostly blank figures).
   const int libdeflateLevel = level == 0 ? 0 : std::min(level + 1, 9);
-  const auto work = [&] {
-    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(libdeflateLevel));
-    if (!compressor) throw InternalFault("libdeflate_alloc_compressor failed");
-    std::vector<std::uint8_t> input(maxPieceBytes);
-    std::vector<std::uint8_t> output(libdeflate_deflate_compress_bound(compressor.get(), maxPieceBytes));
+  const std::size_t threads = pieceCount > 1 ? 2 : 1;
+  for (std::size_t t = 0; t < threads; ++t) tScratch[t].prepare(libdeflateLevel, maxPieceBytes);
+  const auto work = [&](Scratch& s) {
+    const std::span<std::uint8_t> input(s.input.get(), maxPieceBytes);
     for (std::size_t i; (i = next.fetch_add(1)) < pieceCount;) {
       const std::size_t n = fill(i, input);
       if (n > input.size()) throw InternalFault("deflate piece larger than announced");
       const std::size_t packed =
-          libdeflate_deflate_compress(compressor.get(), input.data(), n, output.data(), output.size());
+          libdeflate_deflate_compress(s.compressor.get(), input.data(), n, s.output.get(), s.outputSize);
       if (packed == 0) throw InternalFault("libdeflate_deflate_compress failed");
       Piece& piece = pieces[i];
       piece.length = n;
       piece.adler = libdeflate_adler32(1, input.data(), n);
-      piece.raw.assign(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(packed));
+      piece.raw.assign(s.output.get(), s.output.get() + packed);
       if (i + 1 < pieceCount) endWithFullFlush(piece.raw);
     }
   };
@@ -244,10 +271,11 @@ std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxP
   // One worker beside the calling thread; which thread takes which piece does not matter.
   std::exception_ptr workerFailure;
   std::thread worker;
-  if (pieceCount > 1) {
-    worker = std::thread([&] {
+  if (threads > 1) {
+    // The worker uses this thread's second scratch, named here: inside it, tScratch is its own.
+    worker = std::thread([&, &scratch = tScratch[1]] {
       try {
-        work();
+        work(scratch);
       } catch (...) {
         workerFailure = std::current_exception();
       }
@@ -255,7 +283,7 @@ std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxP
   }
   std::exception_ptr ownFailure;
   try {
-    work();
+    work(tScratch[0]);
   } catch (...) {
     ownFailure = std::current_exception();
     next.store(pieceCount);
