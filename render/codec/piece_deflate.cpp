@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -175,24 +176,47 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// One thread's compressor and buffers (left uninitialised: every byte used is written first).
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
+
+// Callers speak zlib's levels. At the same level libdeflate beats zlib's size on detailed
+// pieces (images: 2 % smaller at 6, 3x as fast) but not on flat ones (blank page and fills,
+// mostly zero bytes after filtering: up to a quarter larger), which one level up matches and
+// still deflates fast. The choice depends on the bytes alone.
+int libdeflateLevel(int zlibLevel, bool flat) { return zlibLevel == 0 ? 0 : std::min(zlibLevel + (flat ? 1 : 0), 9); }
+
+// At least three quarters zero bytes; counted eight at a time (the high bit of each zero byte).
+bool isFlat(std::span<const std::uint8_t> piece) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  std::size_t zeros = 0, at = 0;
+  for (; at + 8 <= piece.size(); at += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, piece.data() + at, 8);
+    zeros += static_cast<std::size_t>(std::popcount(~(((w & kLow7) + kLow7) | w | kLow7)));
+  }
+  for (; at < piece.size(); ++at) zeros += piece[at] == 0;
+  return zeros * 4 >= piece.size() * 3;
+}
+
+// One thread's compressors and buffers (left uninitialised: every byte used is written first).
 struct Scratch {
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+  Compressor detailed, flat;
   int level = -1;
   std::unique_ptr<std::uint8_t[]> input, output;
   std::size_t inputSize = 0, outputSize = 0;
 
-  void prepare(int wanted, std::size_t pieceBytes) {
-    if (wanted != level) {
-      compressor.reset(libdeflate_alloc_compressor(wanted));
-      if (!compressor) throw InternalFault("libdeflate_alloc_compressor failed");
-      level = wanted;
+  void prepare(int zlibLevel, std::size_t pieceBytes) {
+    if (zlibLevel != level) {
+      detailed.reset(libdeflate_alloc_compressor(libdeflateLevel(zlibLevel, false)));
+      flat.reset(libdeflate_alloc_compressor(libdeflateLevel(zlibLevel, true)));
+      if (!detailed || !flat) throw InternalFault("libdeflate_alloc_compressor failed");
+      level = zlibLevel;
     }
     if (inputSize < pieceBytes) {
       input.reset(new std::uint8_t[pieceBytes]);
       inputSize = pieceBytes;
     }
-    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), pieceBytes);
+    const std::size_t bound = std::max(libdeflate_deflate_compress_bound(detailed.get(), pieceBytes),
+                                       libdeflate_deflate_compress_bound(flat.get(), pieceBytes));
     if (outputSize < bound) {
       output.reset(new std::uint8_t[bound]);
       outputSize = bound;
@@ -247,18 +271,15 @@ std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxP
   if (pieceCount == 0) throw InternalFault("deflatePieces needs at least one piece");
   std::vector<Piece> pieces(pieceCount);
   std::atomic<std::size_t> next{0};
-  // Callers speak zlib's levels; libdeflate one level up compresses at least as well as zlib
-  // at the level asked for (at 6 it would be up to a quarter larger on mostly blank figures).
-  const int libdeflateLevel = level == 0 ? 0 : std::min(level + 1, 9);
   const std::size_t threads = pieceCount > 1 ? 2 : 1;
-  for (std::size_t t = 0; t < threads; ++t) tScratch[t].prepare(libdeflateLevel, maxPieceBytes);
+  for (std::size_t t = 0; t < threads; ++t) tScratch[t].prepare(level, maxPieceBytes);
   const auto work = [&](Scratch& s) {
     const std::span<std::uint8_t> input(s.input.get(), maxPieceBytes);
     for (std::size_t i; (i = next.fetch_add(1)) < pieceCount;) {
       const std::size_t n = fill(i, input);
       if (n > input.size()) throw InternalFault("deflate piece larger than announced");
-      const std::size_t packed =
-          libdeflate_deflate_compress(s.compressor.get(), input.data(), n, s.output.get(), s.outputSize);
+      libdeflate_compressor* compressor = isFlat(input.first(n)) ? s.flat.get() : s.detailed.get();
+      const std::size_t packed = libdeflate_deflate_compress(compressor, input.data(), n, s.output.get(), s.outputSize);
       if (packed == 0) throw InternalFault("libdeflate_deflate_compress failed");
       Piece& piece = pieces[i];
       piece.length = n;
