@@ -10,6 +10,11 @@ if(TESSALY_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Line tables are enough for backtraces and profiles; full debug information costs a quarter of
+# each file's compile time.
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+
 # mold links the large test programs in a fraction of the default linker's time.
 if(NOT EMSCRIPTEN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   find_program(TESSALY_MOLD mold)
