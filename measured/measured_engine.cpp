@@ -94,6 +94,16 @@ EngineOutput MeasuredEngine::render(const json& spec, const json& scaleInput) co
 
   ComposedFigure figure = measuredFigure(figureInputOf(w, scale, lang_));
 
+  // First, so that the data table's rows are gone before the answer's rows are written.
+  json tables = json::array();
+  for (ResultTable& t : w.tables) {
+    // The data table's rows are the answer's `rows` already: a table of 20,000 values is sent once.
+    if (t.id == "data") {
+      t.rows.clear();
+      t.marks.clear();
+    }
+    tables.push_back(tsy::toJson(std::move(t)));
+  }
   json resolved = measured::toJson(w.spec);
   resolved["style"] = w.style;
   json columns = json::array();
@@ -106,8 +116,6 @@ EngineOutput MeasuredEngine::render(const json& spec, const json& scaleInput) co
   for (const StepOutcome& o : w.processing.outcomes) {
     outcomes.push_back({{"applied", o.applied}, {"affected", o.affected}, {"text", o.text}});
   }
-  json tables = json::array();
-  for (ResultTable& t : w.tables) tables.push_back(tsy::toJson(std::move(t)));
 
   EngineOutput out;
   out.result = {{"width", figure.width},

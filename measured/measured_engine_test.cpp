@@ -87,6 +87,9 @@ TEST(MeasuredEngine, RenderAnswersTheWholeAnalysis) {
   std::vector<std::string> ids;
   for (const json& t : r.at("tables")) ids.push_back(t.at("id").get<std::string>());
   EXPECT_EQ(ids, (std::vector<std::string>{"data", "summary", "tests", "record", "issues"}));
+  // The data table travels as its columns; its rows are the answer's rows.
+  EXPECT_EQ(r.at("tables")[0].at("rows").size(), 0u);
+  EXPECT_EQ(r.at("tables")[0].at("columns").size(), 6u);
   EXPECT_EQ(r.at("tables").back().at("rows").size(), 0u);
   const std::string code = r.at("checkCode").get<std::string>();
   EXPECT_EQ(code.size(), 9u);
