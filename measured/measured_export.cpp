@@ -11,6 +11,7 @@
 #include "engine/provenance/digests.h"
 #include "engine/schema/normalize.h"
 #include "engine/schema/test_choice.h"
+#include "engine/text/join.h"
 #include "engine/text/number_text.h"
 #include "engine/text/utf16.h"
 #include "measured/measured_engine.h"
@@ -81,9 +82,7 @@ std::string measured::measuredLegend(const Workup& w) {
   }
   std::vector<std::string> counts;
   for (const stats::DatasetGroup& g : w.dataset.data.groups) counts.push_back(std::to_string(g.values.size()) + "（" + g.name + "）");
-  std::string joinedCounts;
-  for (std::size_t i = 0; i < counts.size(); ++i) joinedCounts += (i > 0 ? "、" : "") + counts[i];
-  out += fillTemplate("；各组 n = {0}。", {joinedCounts});
+  out += fillTemplate("；各组 n = {0}。", {joinTexts(counts, "、")});
   if (w.conversion) out += w.conversion->summary + "。";
   bool excluded = false;
   for (std::size_t i = 0; i < w.spec.steps.size(); ++i) {
@@ -159,10 +158,8 @@ MeasuredExport MeasuredEngine::exportAnalysis(const json& spec, const MeasuredEx
   const auto at = options.at.value_or(std::chrono::system_clock::now());
   const Workup w = workUp(fileOf(spec), spec);
   if (w.severalUnits) {
-    std::string units;
-    for (std::size_t i = 0; i < w.processing.units.size(); ++i) units += (i > 0 ? "、" : "") + w.processing.units[i];
     throw Failure(fillTemplate("进入分析的值包含多种未换算单位（{0}），不能合并导出统计结果；请先添加「单位换算」或排除冲突单元格",
-                               {units}));
+                               {joinTexts(w.processing.units, "、")}));
   }
   const TableFile& file = *w.file;
   const std::string appLine(kAppLine);

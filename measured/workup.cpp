@@ -10,6 +10,7 @@
 #include "engine/provenance/marks.h"
 #include "engine/schema/normalize.h"
 #include "engine/schema/test_choice.h"
+#include "engine/text/join.h"
 #include "measured/ingest/ingest.h"
 #include "modules/stats/tables.h"
 #include "stats/result_tables.h"
@@ -74,15 +75,6 @@ std::string levelLabel(IssueLevel level) {
 
 json optionalNumber(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 ResultTable dataTable(const Workup& w) {
   ResultTable t;
   t.id = "data";
@@ -106,7 +98,7 @@ ResultTable dataTable(const Workup& w) {
                 {"raw", r.raw},
                 {"value", optionalNumber(r.value)},
                 {"status", std::string(statusLabel(r.status))},
-                {"remarks", joined(r.remarks, "；")}};
+                {"remarks", joinTexts(r.remarks, "；")}};
     if (w.ingest.hasIds) row["id"] = r.id;
     if (r.status == RowStatus::excluded) t.marks.push_back({t.rows.size(), "raw", "excluded"});
     if (r.status == RowStatus::imputed) t.marks.push_back({t.rows.size(), "value", "imputed"});

@@ -11,6 +11,7 @@
 
 #include "engine/schema/normalize.h"
 #include "engine/schema/test_choice.h"
+#include "engine/text/join.h"
 #include "engine/text/number_text.h"
 #include "measured/ingest/cell_reading.h"
 #include "measured/ingest/kind_suggestion.h"
@@ -23,15 +24,6 @@ constexpr double kLargestValue = 1000000;
 constexpr int kMaxDecimals = 6;
 constexpr std::size_t kMaxGroupCandidates = 24;
 constexpr std::size_t kMaxUnitCells = 12;
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const std::string& p : parts) {
-    if (!out.empty()) out += separator;
-    out += p;
-  }
-  return out;
-}
 
 std::string countText(std::size_t n) { return std::to_string(n); }
 
@@ -59,7 +51,7 @@ std::optional<Issue> truncationWarning(const Sheet& sheet) {
   }
   if (parts.empty()) return std::nullopt;
   return Issue{IssueLevel::warning, "layout", "",
-               fillTemplate("工作表超出解析上限：{0}。请拆分文件后再导入完整数据", {joined(parts, "；")})};
+               fillTemplate("工作表超出解析上限：{0}。请拆分文件后再导入完整数据", {joinTexts(parts, "；")})};
 }
 
 // What the columns of a sheet are fit for, from the profile and the data rows.
@@ -395,7 +387,7 @@ IngestResult ingestSheet(const Sheet& sheet, const std::vector<std::string>& she
     issues.push_back(
         {IssueLevel::warning, "unit", second.cells.front(),
          fillTemplate("出现了 {0} 种单位：{1}。用了「{2}」的单元格：{3}{4}。不换算就合在一起分析是错的，请加「单位换算」处理",
-                      {countText(unitCells.size()), joined(counts, "、"), second.unit, joined(shown, "、"),
+                      {countText(unitCells.size()), joinTexts(counts, "、"), second.unit, joinTexts(shown, "、"),
                        second.cells.size() > kMaxUnitCells ? " 等" : ""})});
   }
   if (!variable.unit.empty()) {
@@ -426,7 +418,7 @@ IngestResult ingestSheet(const Sheet& sheet, const std::vector<std::string>& she
         issues.push_back({IssueLevel::warning, "duplicate-id", cells[1],
                           fillTemplate("样本「{0}」在「{1}」里出现了 {2} 次（{3}）。如果是技术重复，请加「技术重复汇总」处理；"
                                        "否则它们会被当成独立样本",
-                                       {id, group, countText(cells.size()), joined(cells, "、")})});
+                                       {id, group, countText(cells.size()), joinTexts(cells, "、")})});
       }
     }
   }

@@ -9,6 +9,7 @@
 
 #include "engine/base/failure.h"
 #include "engine/provenance/marks.h"
+#include "engine/text/join.h"
 #include "engine/text/number_text.h"
 #include "render/codec/png_codec.h"
 #include "render/frame/corner_tag.h"
@@ -46,15 +47,6 @@ struct TagRequest {
   std::string_view text;
 };
 
-std::string joined(const std::vector<std::string>& items, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += separator;
-    out += items[i];
-  }
-  return out;
-}
-
 ComposedFigure compose(const FigureBody& body, const FooterText& footer, const std::optional<TagRequest>& tag,
                        double scale, bool simulated, const std::optional<SvgMeta>& svg, DrawingSurface& measuring,
                        const char* missingTag) {
@@ -71,7 +63,7 @@ ComposedFigure compose(const FigureBody& body, const FooterText& footer, const s
   double contentWidth = std::max(body.width, tagSize ? tagSize->width + 8 : 0.0);
   for (const std::string& line : footer.headline) contentWidth = std::max(contentWidth, measuring.measureText(line).width);
   std::vector<std::string> headline = footer.headline;
-  const std::string oneLine = joined(footer.headline, kStatementSeparator);
+  const std::string oneLine = joinTexts(footer.headline, kStatementSeparator);
   if (measuring.measureText(oneLine).width <= contentWidth) headline = {oneLine};
   measuring.setFont(detailFont);
   const std::vector<std::string> details = wrapItems(measuring, footer.details, "  |  ", contentWidth);
@@ -277,14 +269,14 @@ ComposedFigure board(const BoardInput& input) {
   const std::string_view listSeparator = en ? ", " : "、";
   if (anySimulated) {
     footer.headline = statementLines(input.lang);
-    footer.details.push_back((en ? "Simulated panels: " : "模拟面板：") + joined(simulatedLabels, listSeparator));
+    footer.details.push_back((en ? "Simulated panels: " : "模拟面板：") + joinTexts(simulatedLabels, listSeparator));
     if (!measuredLabels.empty()) {
-      footer.details.push_back((en ? "Measured panels: " : "实测面板：") + joined(measuredLabels, listSeparator));
+      footer.details.push_back((en ? "Measured panels: " : "实测面板：") + joinTexts(measuredLabels, listSeparator));
     }
   } else {
     footer.headline = measuredHeadline(input.lang);
-    footer.details.push_back(en ? "Panels " + joined(measuredLabels, listSeparator) + " are all measured data"
-                                : "面板 " + joined(measuredLabels, listSeparator) + " 均为实测数据");
+    footer.details.push_back(en ? "Panels " + joinTexts(measuredLabels, listSeparator) + " are all measured data"
+                                : "面板 " + joinTexts(measuredLabels, listSeparator) + " 均为实测数据");
   }
   for (const Tile& tile : input.tiles) {
     if (tile.input.origin == FrameOrigin::Measured) footer.details.push_back(tile.label + "\u3000" + tile.line);
