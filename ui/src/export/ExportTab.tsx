@@ -3,7 +3,8 @@
 import { useState } from 'react';
 import { useApp } from '../app/AppContext';
 import { useImageCanvas } from '../preview/PreviewStage';
-import { exportSimulation, exportSize, kilobytes, type Receipt } from '../flows/exportFlow';
+import { exportSimulation, exportSize, type Receipt } from '../flows/exportFlow';
+import { ExportReceipt } from './ExportReceipt';
 import type { ExportOptions } from '../state/SimulationStore';
 import { useStore } from '../state/useStore';
 
@@ -112,20 +113,7 @@ export function ExportTab() {
         <button type="button" className="export-run" disabled={running || !result || blotStep} onClick={() => void run()}>
           {running ? t.t('正在导出…') : t.t('导出（{0}）', [t.t(purpose.label)])}
         </button>
-        {receipt && (
-          <div className="receipt">
-            <h3>{t.t('上次导出')}</h3>
-            <p>
-              {t.t('位置：')}
-              {t.message(receipt.location)}
-            </p>
-            <ul>
-              {receipt.files.map((f) => (
-                <li key={f.name}>{t.t('{0} · {1} KB', [f.name, kilobytes(f.size)])}</li>
-              ))}
-            </ul>
-          </div>
-        )}
+        {receipt && <ExportReceipt receipt={receipt} />}
       </section>
     </div>
   );

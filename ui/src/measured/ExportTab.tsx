@@ -2,7 +2,7 @@
 // bundle holds, and the receipt of the last export with the caption proposal.
 import { useState } from 'react';
 import { useApp } from '../app/AppContext';
-import { kilobytes } from '../flows/exportFlow';
+import { ExportReceipt } from '../export/ExportReceipt';
 import { exportMeasuredAnalysis, type MeasuredExportOptions, type MeasuredReceipt } from '../flows/measuredFlows';
 import { useStore } from '../state/useStore';
 import { MeasuredCanvas } from './DataTab';
@@ -89,20 +89,10 @@ export function MeasuredExportTab() {
           </p>
         )}
         {receipt && (
-          <div className="receipt">
-            <h3>{t.t('上次导出')}</h3>
-            <p>
-              {t.t('位置：')}
-              {t.message(receipt.location)}
-            </p>
-            <ul>
-              {receipt.files.map((f) => (
-                <li key={f.name}>{t.t('{0} · {1} KB', [f.name, kilobytes(f.size)])}</li>
-              ))}
-            </ul>
+          <ExportReceipt receipt={receipt}>
             <h4>{t.t('图注草稿')}</h4>
             <p className="legend">{receipt.legend}</p>
-          </div>
+          </ExportReceipt>
         )}
       </section>
     </div>
