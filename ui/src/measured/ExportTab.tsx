@@ -2,6 +2,7 @@
 // bundle holds, and the receipt of the last export with the caption proposal.
 import { useState } from 'react';
 import { useApp } from '../app/AppContext';
+import { InlineError } from '../app/InlineError';
 import { ExportReceipt } from '../export/ExportReceipt';
 import { exportMeasuredAnalysis, type MeasuredExportOptions, type MeasuredReceipt } from '../flows/measuredFlows';
 import { useStore } from '../state/useStore';
@@ -83,11 +84,7 @@ export function MeasuredExportTab() {
         <button type="button" className="export-run" disabled={running || !result?.ready} onClick={() => void run()}>
           {running ? t.t('正在导出…') : t.t('导出')}
         </button>
-        {error && (
-          <p className="inline-error" role="alert">
-            {t.message(error)}
-          </p>
-        )}
+        <InlineError error={error} />
         {receipt && (
           <ExportReceipt receipt={receipt}>
             <h4>{t.t('图注草稿')}</h4>

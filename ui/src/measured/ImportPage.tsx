@@ -2,6 +2,7 @@
 // anywhere on the page; what each upload can become; import errors inline.
 import { useEffect, useRef, useState } from 'react';
 import { useApp } from '../app/AppContext';
+import { InlineError } from '../app/InlineError';
 import { TABLE_ACCEPT } from '../flows/measuredFlows';
 import { useStore } from '../state/useStore';
 
@@ -108,11 +109,7 @@ export function ImportPage() {
           </ul>
         </section>
       </div>
-      {error && (
-        <p className="inline-error" role="alert">
-          {t.message(error)}
-        </p>
-      )}
+      <InlineError error={error} />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // A table this tool exported as simulated data: the engine's reason, and the ways on — a
 // simulated blueprint of it, or another file.
 import { useApp } from '../app/AppContext';
+import { InlineError } from '../app/InlineError';
 import { blueprintToSimulation } from '../flows/measuredFlows';
 import { useStore } from '../state/useStore';
 
@@ -19,11 +20,7 @@ export function RefusedPage({ reason }: { reason: string }) {
           {t.t('换一份文件')}
         </button>
       </div>
-      {error && (
-        <p className="inline-error" role="alert">
-          {t.message(error)}
-        </p>
-      )}
+      <InlineError error={error} />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The robustness tab: what the report answers, the button that computes it, its caveats and
 // its three tables. Any change of the settings takes the report away.
 import { useApp } from '../app/AppContext';
+import { InlineError } from '../app/InlineError';
 import { ResultTableCard } from '../preview/ResultTables';
 import type { ResultTable } from '../preview/resultTable';
 import { useStore } from '../state/useStore';
@@ -21,11 +22,7 @@ export function RobustnessTab() {
       <button type="button" className="robustness-run" disabled={busy} onClick={() => void measured.runRobustness()}>
         {t.t(robustness ? '重新计算' : '计算')}
       </button>
-      {error && (
-        <p className="inline-error" role="alert">
-          {t.message(error)}
-        </p>
-      )}
+      <InlineError error={error} />
       {robustness && (
         <>
           <section className="card caveats">

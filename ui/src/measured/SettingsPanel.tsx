@@ -2,6 +2,7 @@
 // variable, the design, the processing steps, the style form and the blueprint.
 import { memo } from 'react';
 import { useApp } from '../app/AppContext';
+import { InlineError } from '../app/InlineError';
 import { TextBox } from '../forms/controls';
 import { SchemaForm } from '../forms/SchemaForm';
 import { blueprintToSimulation } from '../flows/measuredFlows';
@@ -271,11 +272,7 @@ export function SettingsPanel() {
       <StepsSection spec={spec} result={result} />
       <StyleForm style={spec.style} />
       <BlueprintSection />
-      {error && (
-        <p className="inline-error" role="alert">
-          {t.message(error)}
-        </p>
-      )}
+      <InlineError error={error} />
     </aside>
   );
 }

@@ -2,6 +2,7 @@
 // it is intact. Everything is checked by the engine on this computer.
 import { useEffect, useRef, useState } from 'react';
 import { useApp } from '../app/AppContext';
+import { InlineError } from '../app/InlineError';
 import { errorText } from '../flows/errorText';
 import {
   KIND_LABELS,
@@ -93,11 +94,7 @@ export function VerifyTab() {
           {busy ? t.t('正在核对…') : t.t('选择文件')}
         </button>
       </section>
-      {error && (
-        <p className="inline-error" role="alert">
-          {t.message(error)}
-        </p>
-      )}
+      <InlineError error={error} />
       {report && (
         <>
           <section className="card verify-summary">
