@@ -3,7 +3,7 @@
 // import and render added at its peak, in MiB.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/text/number_text.h"
 #include "measured/measured_engine.h"
 
 namespace {
@@ -38,9 +39,7 @@ Bytes csvOf(std::size_t bytes) {
   const char* groups[] = {"对照", "低剂量", "中剂量", "高剂量"};
   for (std::size_t i = 0; text.size() + 64 < bytes; ++i) {
     const double v = 10 + static_cast<double>((i * 7919) % 1000) / 100.0;
-    char line[96];
-    std::snprintf(line, sizeof line, "%s,s%zu,%.2f\n", groups[i % 4], i, v);
-    text += line;
+    text += std::string(groups[i % 4]) + ",s" + std::to_string(i) + "," + tsy::fixedText(v, 2) + "\n";
   }
   return {text.begin(), text.end()};
 }

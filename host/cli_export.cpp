@@ -33,19 +33,12 @@ int runExport(const Args& args) {
     const SpecFlags::Take taken = specFlags.take(args, i, problem);
     if (taken == SpecFlags::Take::Bad) return usage(problem);
     if (taken == SpecFlags::Take::Taken) continue;
+    const SpecFlags::Take option = takeExportOption(args, i, options, problem);
+    if (option == SpecFlags::Take::Bad) return usage(problem);
+    if (option == SpecFlags::Take::Taken) continue;
     const std::string_view a = args[i];
     const bool hasValue = i + 1 < args.size();
-    const auto number = [&](const char* name) -> bool {
-      const json n = json::parse(std::string(args[++i]), nullptr, false);
-      if (!n.is_number()) return false;
-      options[name] = n;
-      return true;
-    };
-    if (a == "--scale" && hasValue) {
-      if (!number("scale")) return usage("--scale takes a number");
-    } else if (a == "--dpi" && hasValue) {
-      if (!number("dpi")) return usage("--dpi takes a number");
-    } else if (a == "--clean-annotated") {
+    if (a == "--clean-annotated") {
       options["includeCleanAndAnnotated"] = true;
     } else if (a == "--force") {
       force = true;

@@ -106,14 +106,12 @@ int runMeasure(const Args& args) {
   json options = json::object();
   std::vector<std::string> known;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string problem;
+    const SpecFlags::Take option = takeExportOption(args, i, options, problem);
+    if (option == SpecFlags::Take::Bad) return usage(problem);
+    if (option == SpecFlags::Take::Taken) continue;
     const std::string_view a = args[i];
     const bool hasValue = i + 1 < args.size();
-    const auto number = [&](const char* name) -> bool {
-      const json n = json::parse(std::string(args[++i]), nullptr, false);
-      if (!n.is_number()) return false;
-      options[name] = n;
-      return true;
-    };
     if (a == "--sheet" && hasValue) {
       sheetName = std::string(args[++i]);
     } else if (a == "--set" && hasValue) {
@@ -123,10 +121,6 @@ int runMeasure(const Args& args) {
     } else if (a == "--lang" && hasValue) {
       lang = std::string(args[++i]);
       if (lang != "zh" && lang != "en") return usage("--lang takes zh or en");
-    } else if (a == "--scale" && hasValue) {
-      if (!number("scale")) return usage("--scale takes a number");
-    } else if (a == "--dpi" && hasValue) {
-      if (!number("dpi")) return usage("--dpi takes a number");
     } else if (a == "--robustness") {
       robustness = true;
     } else if (a == "--force") {

@@ -115,6 +115,18 @@ void writeOutputFile(const fs::path& path, const std::vector<std::uint8_t>& byte
   }
 }
 
+SpecFlags::Take takeExportOption(const Args& args, std::size_t& i, json& options, std::string& problem) {
+  const std::string_view a = args[i];
+  if ((a != "--scale" && a != "--dpi") || i + 1 >= args.size()) return SpecFlags::Take::NotMine;
+  const json n = json::parse(std::string(args[++i]), nullptr, false);
+  if (!n.is_number()) {
+    problem = std::string(a) + " takes a number";
+    return SpecFlags::Take::Bad;
+  }
+  options[std::string(a.substr(2))] = n;
+  return SpecFlags::Take::Taken;
+}
+
 void writeBundle(const std::string& outDir, const std::vector<OutputFile>& files, bool force) {
   const fs::path dir(outDir);
   std::error_code error;

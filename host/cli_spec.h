@@ -34,6 +34,10 @@ class SpecFlags {
   std::string specSource_;
 };
 
+// Takes --scale N or --dpi N (and its value, moving i past it) into the export options; Bad with
+// `problem` set when the value is not a number.
+SpecFlags::Take takeExportOption(const Args& args, std::size_t& i, nlohmann::json& options, std::string& problem);
+
 // Writes a file: created new, or with `force` replaced in one step. Fails with "写文件失败：{path}".
 void writeOutputFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, bool force);
 

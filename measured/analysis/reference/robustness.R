@@ -30,8 +30,9 @@ iqr <- function(x) { if (length(x) < 4) return(c())
   q <- quantile(x, c(0.25, 0.75), type = 7, names = FALSE); r <- q[2] - q[1]
   which(x < q[1] - 1.5 * r | x > q[2] + 1.5 * r) }
 drop <- function(x, i) if (length(i)) x[-i] else x
-fp <- function(p) if (p < 1e-4) "< 0.0001" else if (p >= 0.9995) "> 0.999" else
-  sprintf(if (p < 0.001) "%.4f" else "%.3f", p)
+# p in full (17 significant digits): the test's texts are these values written by the engine's own
+# p formatter, so no rounding happens here.
+fp <- function(p) format(p, digits = 17)
 mw <- function(x, y) suppressWarnings(wilcox.test(x, y, correct = TRUE))$p.value
 
 # Leave-one-out with Welch's test.
@@ -57,4 +58,4 @@ alternatives(C, D)
 # Sample size: d = |mean difference| / pooled sd, n = ceil(2 (z.975 + z.8)^2 / d^2 + 1).
 pooled <- sqrt(((length(A) - 1) * var(A) + (length(B) - 1) * var(B)) / (length(A) + length(B) - 2))
 d <- abs(mean(A) - mean(B)) / pooled
-cat("d", sprintf("%.10f", d), "n", ceiling(2 * (qnorm(0.975) + qnorm(0.8))^2 / d^2 + 1), "\n")
+cat("d", format(d, digits = 17), "n", ceiling(2 * (qnorm(0.975) + qnorm(0.8))^2 / d^2 + 1), "\n")
