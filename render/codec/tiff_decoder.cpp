@@ -47,9 +47,77 @@ struct StripLayout {
   }
 };
 
+// Turns one row of stored samples into grey values and RGB bytes: horizontal differencing
+// undone, grey at full precision (luminance for colour), bytes rounded from the same values.
+class RowConverter {
+ public:
+  RowConverter(std::size_t width, std::size_t samples, std::uint32_t bits, bool bigEndian, bool differenced,
+               bool minIsWhite)
+      : grey(width), rgb(width * 3), width_(width), samples_(samples), wide_(bits == 16), big_(bigEndian),
+        differenced_(differenced) {
+    // Every sample value maps to the same fraction and byte, so both are tabled once.
+    const std::size_t levels = wide_ ? 65536 : 256;
+    const double full = static_cast<double>(levels - 1);
+    fraction_.resize(levels);
+    bytes_.resize(levels);
+    for (std::size_t v = 0; v < levels; ++v) {
+      double f = static_cast<double>(v) / full;
+      if (samples < 3 && minIsWhite) f = 1 - f;
+      fraction_[v] = f;
+      bytes_[v] = static_cast<std::uint8_t>(roundHalfUp(f * 255));
+    }
+  }
+
+  std::vector<float> grey;
+  std::vector<std::uint8_t> rgb;
+
+  void row(std::span<std::uint8_t> raw) {
+    const std::size_t count = width_ * samples_;
+    samples_of_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!wide_) {
+        samples_of_[i] = raw[i];
+      } else {
+        const std::uint8_t* p = raw.data() + i * 2;
+        samples_of_[i] = big_ ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+      }
+    }
+    if (differenced_) {
+      // Each sample was stored minus the same sample of the pixel to its left, modulo the depth.
+      const std::uint32_t mask = wide_ ? 0xFFFF : 0xFF;
+      for (std::size_t i = samples_; i < count; ++i) {
+        samples_of_[i] = static_cast<std::uint16_t>((samples_of_[i] + samples_of_[i - samples_]) & mask);
+      }
+    }
+    for (std::size_t p = 0; p < width_; ++p) {
+      const std::uint16_t* s = samples_of_.data() + p * samples_;
+      std::uint8_t* out = rgb.data() + p * 3;
+      if (samples_ < 3) {
+        grey[p] = static_cast<float>(fraction_[s[0]]);
+        out[0] = out[1] = out[2] = bytes_[s[0]];
+      } else {
+        grey[p] = static_cast<float>(0.2126 * fraction_[s[0]] + 0.7152 * fraction_[s[1]] + 0.0722 * fraction_[s[2]]);
+        out[0] = bytes_[s[0]];
+        out[1] = bytes_[s[1]];
+        out[2] = bytes_[s[2]];
+      }
+    }
+  }
+
+ private:
+  std::size_t width_;
+  std::size_t samples_;
+  bool wide_;
+  bool big_;
+  bool differenced_;
+  std::vector<double> fraction_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint16_t> samples_of_;
+};
+
 }  // namespace
 
-std::optional<BaselineTiffImage> decodeBaselineTiff(std::span<const std::uint8_t> bytes) {
+std::optional<BaselineTiffImage> decodeBaselineTiffRows(std::span<const std::uint8_t> bytes, TiffRowSink& sink) {
   if (bytes.size() < 16) return std::nullopt;
   const bool little = bytes[0] == 0x49 && bytes[1] == 0x49 && bytes[2] == 0x2A && bytes[3] == 0x00;
   const bool big = bytes[0] == 0x4D && bytes[1] == 0x4D && bytes[2] == 0x00 && bytes[3] == 0x2A;
@@ -125,84 +193,90 @@ std::optional<BaselineTiffImage> decodeBaselineTiff(std::span<const std::uint8_t
   for (std::uint32_t i = 0; i < layout.count() && available < enough; ++i) available += layout.strip(i).size();
   if (available < enough) throw Failure(kIncomplete);
 
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(total));
+  BaselineTiffImage facts;
+  facts.width = static_cast<std::uint32_t>(width);
+  facts.height = static_cast<std::uint32_t>(height);
+  facts.bitDepth = static_cast<std::uint32_t>(bits);
+  facts.channels = static_cast<std::uint32_t>(samples);
+  const auto resolution = number(282);
+  if (resolution && *resolution > 0) {
+    const double dpi = whole(296, 2) == 3 ? roundHalfUp(*resolution * 2.54) : roundHalfUp(*resolution);
+    if (dpi >= 1 && dpi <= 4294967295.0) facts.dpi = static_cast<std::uint32_t>(dpi);
+  }
+  sink.begin(facts);
+
+  // Rows are decoded one at a time: only one row of samples exists at once.
+  RowConverter convert(static_cast<std::size_t>(width), static_cast<std::size_t>(samples), static_cast<std::uint32_t>(bits),
+                       big, predictor == 2, photometric == 0);
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(rowBytes));
+  std::size_t rowFill = 0;
+  std::uint32_t y = 0;
+  // Moves up to want bytes from produce (which fills the span it gets and returns the count) into
+  // rows, handing each full row on; returns the bytes produced.
+  const auto take = [&](std::uint64_t want, const auto& produce) {
+    std::uint64_t got = 0;
+    while (got < want) {
+      const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(raw.size() - rowFill, want - got));
+      const std::size_t n = produce(std::span(raw).subspan(rowFill, room));
+      got += n;
+      rowFill += n;
+      if (rowFill == raw.size()) {
+        convert.row(raw);
+        sink.row(y++, convert.grey, convert.rgb);
+        rowFill = 0;
+      }
+      if (n < room) break;
+    }
+    return got;
+  };
+
   std::uint64_t filled = 0;
   for (std::uint32_t i = 0; i < layout.count() && filled < total; ++i) {
     const auto strip = layout.strip(i);
     const std::uint64_t want = std::min(stripBytes, total - filled);
-    const auto target = std::span(data).subspan(static_cast<std::size_t>(filled), static_cast<std::size_t>(want));
     std::uint64_t got = 0;
     if (deflated) {
-      got = inflateInto(strip, target, kCorruptDeflate);
+      Inflater inflater(strip, kCorruptDeflate);
+      got = take(want, [&](std::span<std::uint8_t> out) { return inflater.read(out); });
     } else {
-      got = std::min<std::uint64_t>(strip.size(), want);
-      std::copy_n(strip.begin(), static_cast<std::size_t>(got), target.begin());
+      std::size_t at = 0;
+      got = take(want, [&](std::span<std::uint8_t> out) {
+        const std::size_t n = std::min(out.size(), strip.size() - at);
+        std::copy_n(strip.begin() + static_cast<std::ptrdiff_t>(at), n, out.begin());
+        at += n;
+        return n;
+      });
     }
     if (stripRows && got < want) throw Failure(kIncomplete);
     filled += got;
   }
   if (filled < total) throw Failure(kIncomplete);
+  return facts;
+}
 
-  const bool bigSamples = big;
-  const auto sampleAt = [&](std::size_t index) -> std::uint32_t {
-    if (bytesPerSample == 1) return data[index];
-    const std::uint8_t* p = data.data() + index * 2;
-    return bigSamples ? (std::uint32_t{p[0]} << 8 | p[1]) : (std::uint32_t{p[1]} << 8 | p[0]);
-  };
-  if (predictor == 2) {
-    // Horizontal differencing: each sample was stored minus the same sample of the pixel to its left.
-    const std::size_t rowSamples = static_cast<std::size_t>(width * samples);
-    for (std::size_t y = 0; y < height; ++y) {
-      const std::size_t row = y * rowSamples;
-      for (std::size_t i = static_cast<std::size_t>(samples); i < rowSamples; ++i) {
-        const std::uint32_t sum = sampleAt(row + i) + sampleAt(row + i - static_cast<std::size_t>(samples));
-        if (bytesPerSample == 1) {
-          data[row + i] = static_cast<std::uint8_t>(sum);
-        } else {
-          std::uint8_t* p = data.data() + (row + i) * 2;
-          p[bigSamples ? 0 : 1] = static_cast<std::uint8_t>(sum >> 8);
-          p[bigSamples ? 1 : 0] = static_cast<std::uint8_t>(sum);
-        }
+std::optional<BaselineTiffImage> decodeBaselineTiff(std::span<const std::uint8_t> bytes) {
+  struct WholeImage : TiffRowSink {
+    BaselineTiffImage image;
+    void begin(const BaselineTiffImage& facts) override {
+      image = facts;
+      const std::size_t pixels = std::size_t{facts.width} * facts.height;
+      image.rgba.resize(pixels * 4);
+      image.grey.resize(pixels);
+    }
+    void row(std::uint32_t y, std::span<const float> grey, std::span<const std::uint8_t> rgb) override {
+      const std::size_t first = std::size_t{y} * image.width;
+      std::copy(grey.begin(), grey.end(), image.grey.begin() + static_cast<std::ptrdiff_t>(first));
+      std::uint8_t* out = image.rgba.data() + first * 4;
+      for (std::size_t x = 0; x < grey.size(); ++x, out += 4) {
+        out[0] = rgb[x * 3];
+        out[1] = rgb[x * 3 + 1];
+        out[2] = rgb[x * 3 + 2];
+        out[3] = 255;
       }
     }
-  }
-
-  BaselineTiffImage image;
-  image.width = static_cast<std::uint32_t>(width);
-  image.height = static_cast<std::uint32_t>(height);
-  image.bitDepth = static_cast<std::uint32_t>(bits);
-  image.channels = static_cast<std::uint32_t>(samples);
-  const std::size_t pixels = static_cast<std::size_t>(width * height);
-  image.rgba.resize(pixels * 4);
-  image.grey.resize(pixels);
-  const double full = bits == 8 ? 255.0 : 65535.0;
-  const auto toByte = [](double v) { return static_cast<std::uint8_t>(roundHalfUp(v * 255)); };
-  for (std::size_t p = 0; p < pixels; ++p) {
-    const std::size_t s = p * static_cast<std::size_t>(samples);
-    std::uint8_t* out = image.rgba.data() + p * 4;
-    if (!colour) {
-      double g = sampleAt(s) / full;
-      if (photometric == 0) g = 1 - g;
-      image.grey[p] = static_cast<float>(g);
-      out[0] = out[1] = out[2] = toByte(g);
-    } else {
-      const double r = sampleAt(s) / full;
-      const double g = sampleAt(s + 1) / full;
-      const double b = sampleAt(s + 2) / full;
-      image.grey[p] = static_cast<float>(0.2126 * r + 0.7152 * g + 0.0722 * b);
-      out[0] = toByte(r);
-      out[1] = toByte(g);
-      out[2] = toByte(b);
-    }
-    out[3] = 255;
-  }
-
-  const auto resolution = number(282);
-  if (resolution && *resolution > 0) {
-    const double dpi = whole(296, 2) == 3 ? roundHalfUp(*resolution * 2.54) : roundHalfUp(*resolution);
-    if (dpi >= 1 && dpi <= 4294967295.0) image.dpi = static_cast<std::uint32_t>(dpi);
-  }
-  return image;
+  } sink;
+  if (!decodeBaselineTiffRows(bytes, sink)) return std::nullopt;
+  return std::move(sink.image);
 }
 
 }  // namespace tsy

@@ -23,4 +23,20 @@ struct BaselineTiffImage {
 // Nothing for bytes that are not a TIFF (or lack size or strips); Failure for a TIFF it cannot read.
 std::optional<BaselineTiffImage> decodeBaselineTiff(std::span<const std::uint8_t> bytes);
 
+// Receives a TIFF's rows as they are decoded, for callers that keep only what they derive from
+// them (the full RGBA of a 40-megapixel image would be 160 MB).
+class TiffRowSink {
+ public:
+  virtual ~TiffRowSink() = default;
+  // The image's size, bit depth, channels and dpi (rgba and grey empty), once, after the header
+  // is checked and before any pixel memory is taken; may throw to stop the decoding.
+  virtual void begin(const BaselineTiffImage& facts) = 0;
+  // Row y from the top: the full-precision grey values and the 8-bit red, green and blue bytes
+  // the RGBA form holds (3 per pixel). The spans are valid during the call only.
+  virtual void row(std::uint32_t y, std::span<const float> grey, std::span<const std::uint8_t> rgb) = 0;
+};
+
+// As decodeBaselineTiff, handing the rows to the sink; the answer holds no pixels.
+std::optional<BaselineTiffImage> decodeBaselineTiffRows(std::span<const std::uint8_t> bytes, TiffRowSink& sink);
+
 }  // namespace tsy

@@ -101,6 +101,41 @@ TEST(BaselineTiff, WhiteIsZeroInverts) {
   EXPECT_FALSE(image->dpi.has_value());
 }
 
+// The row form hands over every row once, in order, after the facts and without the RGBA.
+TEST(BaselineTiff, RowsArriveInOrderAfterTheFacts) {
+  struct Rows : TiffRowSink {
+    std::vector<std::string> events;
+    std::vector<float> grey;
+    std::vector<std::uint8_t> rgb;
+    bool stop = false;
+    void begin(const BaselineTiffImage& facts) override {
+      events.push_back("begin " + std::to_string(facts.width) + "x" + std::to_string(facts.height));
+      if (stop) throw Failure("stopped");
+    }
+    void row(std::uint32_t y, std::span<const float> g, std::span<const std::uint8_t> c) override {
+      events.push_back("row " + std::to_string(y) + " " + std::to_string(g.size()) + " " + std::to_string(c.size()));
+      grey.insert(grey.end(), g.begin(), g.end());
+      rgb.insert(rgb.end(), c.begin(), c.end());
+    }
+  };
+  const auto bytes = testInput("tiff-rgb16-deflate-predictor.tif");
+  Rows rows;
+  const auto facts = decodeBaselineTiffRows(bytes, rows);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_TRUE(facts->rgba.empty() && facts->grey.empty());
+  std::vector<std::string> expected = {"begin 5x6"};
+  for (int y = 0; y < 6; ++y) expected.push_back("row " + std::to_string(y) + " 5 15");
+  EXPECT_EQ(rows.events, expected);
+  const auto whole = decodeBaselineTiff(bytes);
+  EXPECT_EQ(rows.grey, whole->grey);
+  for (std::size_t p = 0; p < 30; ++p) ASSERT_EQ(rows.rgb[p * 3 + 1], whole->rgba[p * 4 + 1]) << p;
+
+  Rows stopped;
+  stopped.stop = true;
+  EXPECT_EQ(messageOf([&] { decodeBaselineTiffRows(bytes, stopped); }), "stopped");
+  EXPECT_EQ(stopped.events.size(), 1u);
+}
+
 // Every file here once fooled or could fool a reader; each must give its message.
 TEST(BaselineTiff, RefusesWhatItCannotReadExactly) {
   struct Case {

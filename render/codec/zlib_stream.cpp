@@ -26,34 +26,58 @@ std::uint32_t crc32Of(std::span<const std::uint8_t> bytes, std::uint32_t running
   return static_cast<std::uint32_t>(crc);
 }
 
-std::size_t inflateInto(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
-                        const std::string& corruptMessage) {
-  if (out.empty()) return 0;
+struct Inflater::State {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw InternalFault("inflateInit failed");
+  std::span<const std::uint8_t> in;
+  std::string corruptMessage;
+  bool ended = false;
+};
+
+Inflater::Inflater(std::span<const std::uint8_t> in, std::string corruptMessage) : state_(new State) {
+  state_->in = in;
+  state_->corruptMessage = std::move(corruptMessage);
+  if (inflateInit(&state_->z) != Z_OK) {
+    delete state_;
+    throw InternalFault("inflateInit failed");
+  }
+}
+
+Inflater::~Inflater() {
+  inflateEnd(&state_->z);
+  delete state_;
+}
+
+std::size_t Inflater::read(std::span<std::uint8_t> out) {
+  State& s = *state_;
+  z_stream& z = s.z;
   std::size_t written = 0;
-  int rc = Z_OK;
-  while (written < out.size()) {
-    if (z.avail_in == 0 && !in.empty()) {
-      const std::size_t n = std::min(in.size(), kPiece);
-      z.next_in = const_cast<Bytef*>(in.data());
+  while (written < out.size() && !s.ended) {
+    if (z.avail_in == 0 && !s.in.empty()) {
+      const std::size_t n = std::min(s.in.size(), kPiece);
+      z.next_in = const_cast<Bytef*>(s.in.data());
       z.avail_in = static_cast<uInt>(n);
-      in = in.subspan(n);
+      s.in = s.in.subspan(n);
     }
     const std::size_t room = std::min(out.size() - written, kPiece);
     z.next_out = out.data() + written;
     z.avail_out = static_cast<uInt>(room);
-    rc = ::inflate(&z, Z_NO_FLUSH);
+    const int rc = ::inflate(&z, Z_NO_FLUSH);
     written += room - z.avail_out;
-    if (rc == Z_STREAM_END) break;
-    if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      inflateEnd(&z);
-      throw Failure(corruptMessage);
+    if (rc == Z_STREAM_END) {
+      s.ended = true;
+      break;
     }
-    if (rc == Z_BUF_ERROR && z.avail_in == 0 && in.empty()) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) throw Failure(s.corruptMessage);
+    if (rc == Z_BUF_ERROR && z.avail_in == 0 && s.in.empty()) break;
   }
-  inflateEnd(&z);
   return written;
+}
+
+std::size_t inflateInto(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                        const std::string& corruptMessage) {
+  if (out.empty()) return 0;
+  Inflater inflater(in, corruptMessage);
+  return inflater.read(out);
 }
 
 std::string inflateLimited(std::span<const std::uint8_t> in, std::size_t limit, const std::string& failMessage) {
