@@ -49,9 +49,6 @@ describe('shell', () => {
     await page.evaluate(([f, s]) => globalThis.__tsyPage.measured.adopt(f, s, '体重'), [file, spec]);
     for (const tab of await page.getByRole('tab').all()) assert.equal(await tab.isDisabled(), false);
     assert.equal(await page.getByRole('tab', { name: '数据与图' }).getAttribute('aria-selected'), 'true');
-    // an image in quantification leaves one tab
-    await page.evaluate(() => globalThis.__tsyPage.lanes.setImage({ name: 'blot.png', sha256: '', width: 10, height: 10 }));
-    assert.deepEqual(await tabNames(page), ['条带定量']);
 
     await page.getByRole('radio', { name: '教学模拟' }).click();
     assert.equal(await page.getByRole('tab', { name: '分析结果' }).getAttribute('aria-selected'), 'true');

@@ -56,13 +56,13 @@ async function start(root: HTMLElement) {
     const sim = new SimulationStore({ catalogue, core, lang }, PREVIEW_MODULE);
     const preview = new PreviewLoop(sim, client);
     const known = new KnownFingerprints(storage);
-    const lanes = new LaneStore();
+    const lanes = new LaneStore({ engine: client, known, lang, text: (text, args) => translator.t(text, args) });
     const measured = new MeasuredStore({
       engine: client,
       core,
       statsSeedPrefix: catalogue.meta('stats').seedPrefix,
       known,
-      closeImage: () => lanes.closeImage(),
+      closeImage: () => lanes.close(),
     });
     const services: AppServices = {
       catalogue,

@@ -28,6 +28,10 @@ export interface MeasuredExportOptions {
   dpi: 150 | 300 | 600;
 }
 
+export const EXPORT_SCALES: readonly MeasuredExportOptions['scale'][] = [1, 2, 3, 4, 5];
+export const EXPORT_RESOLUTIONS: readonly MeasuredExportOptions['dpi'][] = [150, 300, 600];
+
+/** What the measured exports (table analysis and lane quantification) answer. */
 export interface MeasuredExportAnswer {
   baseName: string;
   files: OutputFile[];
@@ -42,26 +46,29 @@ export interface MeasuredReceipt extends Receipt {
   legend: string;
 }
 
-export interface MeasuredExportDeps {
-  client: { exportMeasured(spec: unknown, options: unknown): Promise<unknown> };
+/** Where a measured export goes: the folder, the export record queue. */
+export interface BundleDeps {
   files: FileAccess;
   records: { append(record: ExportRecord): void };
   sha256Hex(bytes: Uint8Array): string;
   now?: () => Date;
 }
 
+export interface MeasuredExportDeps extends BundleDeps {
+  client: { exportMeasured(spec: unknown, options: unknown): Promise<unknown> };
+}
+
 /**
- * Exports the analysis and saves every file into a chosen folder. The record is kept before
+ * Runs a measured export and saves every file into a chosen folder. The record is kept before
  * the folder dialog, so a cancelled save still leaves it. Null receipt: cancelled.
  */
-export async function exportMeasuredAnalysis(
-  d: MeasuredExportDeps,
-  spec: unknown,
+export async function exportMeasuredBundle(
+  d: BundleDeps,
+  request: () => Promise<unknown>,
   checkCode: string,
-  options: MeasuredExportOptions,
 ): Promise<{ receipt: MeasuredReceipt | null; error: string | null }> {
   try {
-    const answer = (await d.client.exportMeasured(spec, options)) as MeasuredExportAnswer;
+    const answer = (await request()) as MeasuredExportAnswer;
     const hashes = answer.files.map((f) => d.sha256Hex(f.bytes));
     d.records.append(exportRecord('measured', checkCode, hashes, [], (d.now ?? (() => new Date()))()));
     const location = await d.files.saveFiles(answer.files);
@@ -73,6 +80,11 @@ export async function exportMeasuredAnalysis(
   } catch (e) {
     return { receipt: null, error: errorText(e) };
   }
+}
+
+/** Exports the table analysis into a chosen folder. */
+export function exportMeasuredAnalysis(d: MeasuredExportDeps, spec: unknown, checkCode: string, options: MeasuredExportOptions) {
+  return exportMeasuredBundle(d, () => d.client.exportMeasured(spec, options), checkCode);
 }
 
 /** The extensions the table chooser offers. */

@@ -63,13 +63,19 @@ function setup(engine: Partial<ProjectEngine> = {}, files = new ScriptedFiles())
       statsSeedPrefix: 'ST',
       known: { list: () => [] },
     }),
-    lanes: new LaneStore(),
+    lanes: new LaneStore({
+      engine: { loadImage: async () => blotImage, renderLanes: never },
+      known: { list: () => [] },
+      lang: 'zh',
+      text: (text) => text,
+    }),
     board: new BoardStore(),
     known: { list: () => ['img:0123456789abcdef'] },
   };
   return { deps, calls, files };
 }
 
+const blotImage = { sha256: 'b'.repeat(64), name: 'blot.png', size: 10, width: 40, height: 20, format: 'png', suggestion: { source: 'b'.repeat(64), rois: [], log: [] } };
 const measuredFile = { sha256: 'a'.repeat(64), name: '体重.csv', size: 10, kind: 'csv', sheets: [] };
 
 describe('project file names', () => {
@@ -116,10 +122,10 @@ describe('saving a project', () => {
     deps.sim.setTrack('measured');
     await saveProject(deps);
     expect(deps.sim.snapshot.notice).toEqual({ kind: 'warn', text: '还没有导入数据，没有可保存的' });
-    deps.lanes.setImage({ name: 'blot.png', sha256: '', width: 10, height: 10 });
+    await deps.lanes.importImage('blot.png', new Uint8Array([1]));
     await saveProject(deps);
     expect(deps.sim.snapshot.notice?.text).toBe('图片定量不存工程文件：导出的清单里已经记下原图哈希和全部设置');
-    deps.lanes.setImage(null);
+    deps.lanes.close();
     deps.measured.adopt(measuredFile, measuredSpec, '体重');
     await saveProject(deps);
     expect(calls).toEqual([{ kind: 'm-pack', payload: { name: '体重', spec: measuredSpec } }]);

@@ -1,10 +1,9 @@
 // The data tab: the measured figure with its status bar, the result's notes and the first
 // issues on the left; the settings panel on the right.
-import { useEffect, useRef } from 'react';
 import { useApp } from '../app/AppContext';
 import { useImageCanvas } from '../preview/PreviewStage';
-import { STAGE_MARGIN } from '../preview/zoom';
 import { useStore } from '../state/useStore';
+import { FigureStage } from './FigureStage';
 import type { Issue } from './measuredSpec';
 import { SettingsPanel } from './SettingsPanel';
 
@@ -33,21 +32,10 @@ export function MeasuredCanvas({ className }: { className: string }) {
 
 function Stage() {
   const { measured } = useApp();
-  const stage = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const el = stage.current;
-    if (!el || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(([entry]) => {
-      const { width, height } = entry.contentRect;
-      measured.figure.setStage({ width: Math.max(1, width - STAGE_MARGIN), height: Math.max(1, height - STAGE_MARGIN) });
-    });
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [measured]);
   return (
-    <div className="preview-stage" ref={stage}>
+    <FigureStage figure={measured.figure}>
       <MeasuredCanvas className="measured-canvas" />
-    </div>
+    </FigureStage>
   );
 }
 

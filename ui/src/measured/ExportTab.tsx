@@ -7,9 +7,7 @@ import { ExportReceipt } from '../export/ExportReceipt';
 import { exportMeasuredAnalysis, type MeasuredExportOptions, type MeasuredReceipt } from '../flows/measuredFlows';
 import { useStore } from '../state/useStore';
 import { MeasuredCanvas } from './DataTab';
-
-const SCALES: MeasuredExportOptions['scale'][] = [1, 2, 3, 4, 5];
-const RESOLUTIONS: MeasuredExportOptions['dpi'][] = [150, 300, 600];
+import { ExportChoices } from './ExportChoices';
 
 const BUNDLE = [
   { name: 'PNG 图', about: '按所选倍率和分辨率画出的图；文件里记着原件名、原件 SHA-256、执行的处理步数、排除的值数和校验码。' },
@@ -52,26 +50,7 @@ export function MeasuredExportTab() {
       </section>
       <section className="export-right">
         <h2>{t.t('导出')}</h2>
-        <label>
-          {t.t('倍率')}
-          <select value={options.scale} onChange={(e) => setOptions({ ...options, scale: Number(e.target.value) as MeasuredExportOptions['scale'] })}>
-            {SCALES.map((s) => (
-              <option key={s} value={s}>
-                {t.t('{0}×', [s])}
-              </option>
-            ))}
-          </select>
-        </label>
-        <label>
-          {t.t('分辨率')}
-          <select value={options.dpi} onChange={(e) => setOptions({ ...options, dpi: Number(e.target.value) as MeasuredExportOptions['dpi'] })}>
-            {RESOLUTIONS.map((d) => (
-              <option key={d} value={d}>
-                {t.t('{0} DPI', [d])}
-              </option>
-            ))}
-          </select>
-        </label>
+        <ExportChoices options={options} onChange={setOptions} />
         <h3>{t.t('将写出的文件')}</h3>
         <dl className="export-files">
           {BUNDLE.map((entry) => (

@@ -5,6 +5,7 @@ import { useApp } from '../app/AppContext';
 import { InlineError } from '../app/InlineError';
 import { TABLE_ACCEPT } from '../flows/measuredFlows';
 import { useStore } from '../state/useStore';
+import { IMAGE_ACCEPT, isImageFile } from './lanes/laneSpec';
 
 // Tab-separated, as a table copied from a spreadsheet arrives.
 export const PASTE_PLACEHOLDER = `对照	处理
@@ -12,8 +13,6 @@ export const PASTE_PLACEHOLDER = `对照	处理
 11.4	16.0
 12.8	14.7`;
 export const PASTED_NAME = '粘贴的数据.txt';
-/** The image quantification has no view yet: images offered here say so. */
-const IMAGES_LATER = '图像条带定量将在后续版本中提供。';
 
 const DESTINATIONS = [
   '实测分析：按你的设置分析原始数值，每一步处理都记在日志里，导出的图和表写明原件的哈希。',
@@ -21,35 +20,46 @@ const DESTINATIONS = [
   '稳健性报告：看结论是否依赖个别值、排除规则或检验方法，并估计每组还要补多少样本。',
 ];
 
-/** Opens the platform file chooser for tables and imports the chosen file. */
-export function useTableChooser() {
-  const { measured } = useApp();
+interface Importers {
+  measured: { importFile(name: string, bytes: Uint8Array): Promise<boolean> };
+  lanes: { importImage(name: string, bytes: Uint8Array): Promise<boolean> };
+}
+
+/** Sends an uploaded file where it belongs: images to the lane quantification, the rest to the table import. */
+async function importBrowserFile({ measured, lanes }: Importers, file: File) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (isImageFile(file.name, file.type)) await lanes.importImage(file.name, bytes);
+  else await measured.importFile(file.name, bytes);
+}
+
+/** Opens the platform file chooser (tables by default) and imports the chosen file. */
+export function useFileChooser(accept = TABLE_ACCEPT) {
+  const { measured, lanes } = useApp();
   const input = useRef<HTMLInputElement>(null);
   const element = (
     <input
       ref={input}
       type="file"
-      accept={TABLE_ACCEPT}
+      accept={accept}
       hidden
       onChange={(e) => {
         const file = e.target.files?.[0];
         e.target.value = '';
-        if (file) void importBrowserFile(measured, file);
+        if (file) void importBrowserFile({ measured, lanes }, file);
       }}
     />
   );
   return { element, open: () => input.current?.click() };
 }
 
-async function importBrowserFile(measured: { importFile(name: string, bytes: Uint8Array): Promise<boolean> }, file: File) {
-  await measured.importFile(file.name, new Uint8Array(await file.arrayBuffer()));
-}
-
 export function ImportPage() {
-  const { measured, translator: t } = useApp();
+  const { measured, lanes, translator: t } = useApp();
   const { error, busy } = useStore(measured);
+  const imageError = useStore(lanes, (s) => s.error);
+  const imageBusy = useStore(lanes, (s) => s.busy);
   const [text, setText] = useState('');
-  const chooser = useTableChooser();
+  const chooser = useFileChooser();
+  const imageChooser = useFileChooser(IMAGE_ACCEPT);
 
   // A file dropped anywhere on the page is imported (only the first of several).
   useEffect(() => {
@@ -60,8 +70,7 @@ export function ImportPage() {
       const file = e.dataTransfer?.files[0];
       if (!file) return;
       e.preventDefault();
-      // Images belong to the image quantification, which has no view yet: every file is read as a table.
-      void importBrowserFile(measured, file);
+      void importBrowserFile({ measured, lanes }, file);
     };
     window.addEventListener('dragover', over);
     window.addEventListener('drop', drop);
@@ -69,7 +78,7 @@ export function ImportPage() {
       window.removeEventListener('dragover', over);
       window.removeEventListener('drop', drop);
     };
-  }, [measured]);
+  }, [measured, lanes]);
 
   const paste = () => void measured.importFile(t.t(PASTED_NAME), new TextEncoder().encode(text));
 
@@ -96,9 +105,10 @@ export function ImportPage() {
         <section className="card">
           <h3>{t.t('或者导入一张印迹 / 胶图做条带定量')}</h3>
           <p>{t.t('框出每一行条带，按泳道读出灰度积分，再和参照泳道、内参比较。原图只读，不做任何修改。')}</p>
-          <button type="button" disabled title={t.t(IMAGES_LATER)}>
+          <button type="button" disabled={imageBusy} onClick={imageChooser.open}>
             {t.t('选择图片')}
           </button>
+          {imageChooser.element}
         </section>
         <section className="card">
           <h3>{t.t('上传的数据有三条去向')}</h3>
@@ -110,6 +120,7 @@ export function ImportPage() {
         </section>
       </div>
       <InlineError error={error} />
+      <InlineError error={imageError} />
     </div>
   );
 }

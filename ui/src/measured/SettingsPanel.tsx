@@ -10,7 +10,7 @@ import { kilobytes } from '../flows/exportFlow';
 import { useStore } from '../state/useStore';
 import { AddStepForm } from './AddStepForm';
 import { ConversionSection } from './ConversionSection';
-import { useTableChooser } from './ImportPage';
+import { useFileChooser } from './ImportPage';
 import { Choice, NumberEntry, Switch, type ChoiceOption } from './inputs';
 import {
   isBounded,
@@ -41,7 +41,7 @@ function Section({ id, title, label, children }: { id: string; title: string; la
 
 function SourceHeader({ file }: { file: MeasuredFile }) {
   const { measured, translator: t } = useApp();
-  const chooser = useTableChooser();
+  const chooser = useFileChooser();
   return (
     <section className="side-section source" data-section="source">
       <header className="section-head">

@@ -2,7 +2,7 @@
 // the last result and robustness report. Every change of the settings is logged, drops the
 // report (it described other settings) and renders the figure again.
 import type { CoreModule } from '../core/types';
-import { MeasuredFigure, type MeasuredRenderer } from '../measured/MeasuredFigure';
+import { FigureLoop } from '../measured/FigureLoop';
 import {
   baseName,
   COLUMN_KEYS,
@@ -36,7 +36,9 @@ export interface MeasuredState {
 }
 
 /** The engine requests of the measured track. */
-export interface MeasuredEngine extends MeasuredRenderer {
+export interface MeasuredEngine {
+  /** Null when a newer render of the same kind superseded this one before it ran. */
+  renderMeasured(spec: unknown, scale: number): Promise<unknown>;
   loadMeasured(name: string, bytes: Uint8Array, known: readonly string[]): Promise<unknown>;
   robustness(spec: unknown): Promise<unknown>;
   blueprint(spec: unknown, seedCodes: readonly string[]): Promise<{ spec: unknown; notes: string[] }>;
@@ -85,7 +87,7 @@ function settingOf(group: string, changed: object): string {
 
 export class MeasuredStore extends Store<MeasuredState> {
   /** The figure's pixels and render loop. */
-  readonly figure: MeasuredFigure;
+  readonly figure: FigureLoop<MeasuredSpec, MeasuredResult>;
   private pending = 0;
   // The setting the last log entry describes: the next change of the same setting replaces that
   // entry, so typing a name or dragging a slider never pushes processing records out of the log.
@@ -96,8 +98,8 @@ export class MeasuredStore extends Store<MeasuredState> {
   constructor(private readonly deps: MeasuredDeps) {
     super({ tab: 'data', file: null, spec: null, result: null, error: null, busy: false, robustness: null, projectName: UNTITLED });
     this.now = deps.now ?? (() => new Date());
-    this.figure = new MeasuredFigure(
-      deps.engine,
+    this.figure = new FigureLoop<MeasuredSpec, MeasuredResult>(
+      (spec, scale) => deps.engine.renderMeasured(spec, scale),
       {
         result: (result) => this.update({ result, error: null }),
         failed: (error) => this.update({ error }),

@@ -1,11 +1,11 @@
-// The measured figure's render loop: every request carries a sequence number and only the
-// latest answer (or error) counts; the first render of a file is at scale 1, later ones at the
-// scale that fits the stage; an answer whose scale strays from the one its own size calls for
-// is rendered once more. Holds the pixels, which the store keeps out of its result.
+// The render loop of the measured track's figures (table analysis and lane quantification):
+// every request carries a sequence number and only the latest answer (or error) counts; the
+// first render of a source is at scale 1, later ones at the scale that fits the stage; an
+// answer whose scale strays from the one its own size calls for is rendered once more. Holds
+// the pixels, which the stores keep out of their results.
 import type { PreviewImage } from '../preview/PreviewLoop';
 import { renderScale, ZOOM_MAX, ZOOM_MIN, type Size } from '../preview/zoom';
 import { Store } from '../state/Store';
-import type { MeasuredResult, MeasuredSpec } from './measuredSpec';
 
 const ZOOM_GRID = 0.05;
 /** An answer further than this from the wanted scale is rendered again, once. */
@@ -13,14 +13,19 @@ export const SCALE_TOLERANCE = 0.04;
 /** Stage changes below this many pixels on both axes are ignored. */
 const RESIZE_EPSILON = 2;
 
-export interface MeasuredRenderer {
-  /** Null when a newer render of the same kind superseded this one before it ran. */
-  renderMeasured(spec: unknown, scale: number): Promise<unknown>;
+/** A render request; null when a newer render of the same kind superseded it before it ran. */
+export type FigureRenderer = (spec: unknown, scale: number) => Promise<unknown>;
+
+/** What every figure answer holds besides its pixels. */
+export interface FigureSummary {
+  width: number;
+  height: number;
+  scale: number;
 }
 
 /** Where the loop reports: the store. */
-export interface FigureSink {
-  result(result: MeasuredResult): void;
+export interface FigureSink<R> {
+  result(result: R): void;
   failed(message: string): void;
   rendering(flag: boolean): void;
 }
@@ -45,22 +50,22 @@ export function scaleStrays(scale: number, wanted: number): boolean {
   return Math.abs(scale - wanted) > SCALE_TOLERANCE * wanted;
 }
 
-export class MeasuredFigure extends Store<FigureState> {
+export class FigureLoop<S, R extends FigureSummary> extends Store<FigureState> {
   private seq = 0;
-  private spec: MeasuredSpec | null = null;
+  private spec: S | null = null;
   private natural: Size | null = null;
   private stage: Size | null = null;
-  private repeatedFor: MeasuredSpec | null = null;
+  private repeatedFor: S | null = null;
 
   constructor(
-    private readonly renderer: MeasuredRenderer,
-    private readonly sink: FigureSink,
+    private readonly renderer: FigureRenderer,
+    private readonly sink: FigureSink<R>,
     private readonly devicePixelRatio: () => number = () => globalThis.devicePixelRatio ?? 1,
   ) {
     super({ image: null, displayWidth: 0, zoom: 1 });
   }
 
-  /** Forgets the figure of the previous file; answers still under way are dropped. */
+  /** Forgets the figure of the previous source; answers still under way are dropped. */
   clear(): void {
     this.seq++;
     this.spec = null;
@@ -70,8 +75,8 @@ export class MeasuredFigure extends Store<FigureState> {
     this.sink.rendering(false);
   }
 
-  /** Renders a spec of the current file; the first render of a file is at scale 1. */
-  render(spec: MeasuredSpec): void {
+  /** Renders a spec of the current source; the first render of a source is at scale 1. */
+  render(spec: S): void {
     this.spec = spec;
     this.repeatedFor = null;
     void this.request(spec, this.natural ? this.scale() : 1);
@@ -95,12 +100,12 @@ export class MeasuredFigure extends Store<FigureState> {
     return renderScale(measuredZoom(this.stage, this.natural), this.devicePixelRatio(), this.natural);
   }
 
-  private async request(spec: MeasuredSpec, scale: number): Promise<void> {
+  private async request(spec: S, scale: number): Promise<void> {
     const seq = ++this.seq;
     this.sink.rendering(true);
-    let answer: (MeasuredResult & { rgba: Uint8Array }) | null;
+    let answer: (R & { rgba: Uint8Array }) | null;
     try {
-      answer = (await this.renderer.renderMeasured(spec, scale)) as (MeasuredResult & { rgba: Uint8Array }) | null;
+      answer = (await this.renderer(spec, scale)) as (R & { rgba: Uint8Array }) | null;
     } catch (e) {
       if (seq !== this.seq) return;
       this.sink.failed(e instanceof Error ? e.message : String(e));
@@ -112,7 +117,7 @@ export class MeasuredFigure extends Store<FigureState> {
     this.natural = { width: answer.width / answer.scale, height: answer.height / answer.scale };
     this.update({ image: { width: answer.width, height: answer.height, rgba, scale: answer.scale } });
     this.redisplay();
-    this.sink.result(summary);
+    this.sink.result(summary as unknown as R);
     const wanted = this.scale();
     if (this.repeatedFor !== spec && scaleStrays(answer.scale, wanted)) {
       this.repeatedFor = spec;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MeasuredFigure, measuredZoom, scaleStrays } from './MeasuredFigure';
+import { FigureLoop, measuredZoom, scaleStrays } from './FigureLoop';
 import { freshSpec, type MeasuredResult } from './measuredSpec';
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -18,8 +18,8 @@ describe('measured scale', () => {
   ])('stage %j, natural %j, ratio %d: zoom %d, scale %d', async (stage, natural, dpr, zoom, scale) => {
     expect(measuredZoom(stage, natural)).toBeCloseTo(zoom, 10);
     // the natural size is learnt from an answer (here always at scale 1)
-    const renderer = { renderMeasured: async () => ({ ...natural, scale: 1, rgba: new Uint8Array(4) }) };
-    const figure = new MeasuredFigure(renderer, { result() {}, failed() {}, rendering() {} }, () => dpr);
+    const renderer = async () => ({ ...natural, scale: 1, rgba: new Uint8Array(4) });
+    const figure = new FigureLoop(renderer, { result() {}, failed() {}, rendering() {} }, () => dpr);
     figure.render(freshSpec('a'.repeat(64)));
     await flush();
     if (stage) figure.setStage(stage);
@@ -40,12 +40,10 @@ describe('stage changes', () => {
   it('render again when they call for another scale, and only then', async () => {
     const asked: number[] = [];
     const pending: ((a: unknown) => void)[] = [];
-    const figure = new MeasuredFigure(
-      {
-        renderMeasured: (_spec, scale) => {
-          asked.push(scale);
-          return new Promise((resolve) => pending.push(resolve));
-        },
+    const figure = new FigureLoop(
+      (_spec, scale) => {
+        asked.push(scale);
+        return new Promise((resolve) => pending.push(resolve));
       },
       { result() {}, failed() {}, rendering() {} },
       () => 1,
