@@ -58,8 +58,8 @@ export interface ImageAnswer extends LaneImage {
 export interface PixelBox {
   x: number;
   y: number;
-  w: number;
-  h: number;
+  width: number;
+  height: number;
 }
 
 /** A lane render answer without its pixels. */
@@ -74,7 +74,7 @@ export interface LaneResult {
   notes: string[];
   checkCode: string;
   /** Where the image is drawn in the figure; regions can be dragged only when it is given. */
-  imageBox?: PixelBox;
+  imageBox?: PixelBox | null;
 }
 
 export const MAX_REGIONS = 6;

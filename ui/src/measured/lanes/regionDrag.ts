@@ -9,7 +9,7 @@ const round4 = (v: number) => Number(v.toFixed(4));
 
 /** The image box as CSS percentages of the figure. */
 export function boxPercent(box: PixelBox, width: number, height: number) {
-  return { left: (100 * box.x) / width, top: (100 * box.y) / height, width: (100 * box.w) / width, height: (100 * box.h) / height };
+  return { left: (100 * box.x) / width, top: (100 * box.y) / height, width: (100 * box.width) / width, height: (100 * box.height) / height };
 }
 
 /** Moving keeps the size and the region inside the image; resizing keeps the top-left corner. */
