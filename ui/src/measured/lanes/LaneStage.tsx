@@ -5,7 +5,7 @@ import { useApp } from '../../app/AppContext';
 import { useImageCanvas } from '../../preview/PreviewStage';
 import { useStore } from '../../state/useStore';
 import { FigureStage } from '../FigureStage';
-import { laneEdits, type LaneRegion, type LaneSpec, type PixelBox } from './laneSpec';
+import { laneEdits, type LaneRegion, type LaneResult, type LaneSpec, type PixelBox } from './laneSpec';
 import { boxPercent, draggedRegion, type DragMode } from './regionDrag';
 
 interface Drag {
@@ -20,16 +20,21 @@ interface Drag {
 
 const percent = (v: number) => 100 * v + '%';
 
-function RegionOverlay({ box, width, height, spec }: { box: PixelBox; width: number; height: number; spec: LaneSpec }) {
+/**
+ * The regions as the figure draws them (the answer's settings); a dragged region keeps its new
+ * place until the answer to its patch replaces the figure.
+ */
+function RegionOverlay({ box, result, spec }: { box: PixelBox; result: LaneResult; spec: LaneSpec }) {
   const { lanes, translator: t } = useApp();
   const overlay = useRef<HTMLDivElement>(null);
   const drag = useRef<Drag | null>(null);
-  const [draft, setDraft] = useState<{ index: number; region: LaneRegion } | null>(null);
-  const place = boxPercent(box, width, height);
+  const [draft, setDraft] = useState<{ index: number; region: LaneRegion; over: LaneResult; moving: boolean } | null>(null);
+  const place = boxPercent(box, result.width, result.height);
+  const shown = draft?.over === result ? draft : null;
 
   const down = (index: number, mode: DragMode, e: PointerEvent<HTMLButtonElement>) => {
     const rect = overlay.current?.getBoundingClientRect();
-    const start = spec.rois[index];
+    const start = result.spec.rois[index];
     if (e.button !== 0 || !rect || rect.width <= 0 || rect.height <= 0 || !start) return;
     e.preventDefault();
     e.currentTarget.setPointerCapture?.(e.pointerId);
@@ -39,13 +44,16 @@ function RegionOverlay({ box, width, height, spec }: { box: PixelBox; width: num
     const d = drag.current;
     if (!d || (e.buttons & 1) === 0) return;
     d.latest = draggedRegion(d.start, d.mode, (e.clientX - d.x0) / d.rect.width, (e.clientY - d.y0) / d.rect.height);
-    setDraft({ index: d.index, region: d.latest });
+    setDraft({ index: d.index, region: d.latest, over: result, moving: true });
   };
   const up = () => {
     const d = drag.current;
     drag.current = null;
-    setDraft(null);
-    if (!d || JSON.stringify(d.latest) === JSON.stringify(d.start)) return;
+    if (!d || JSON.stringify(d.latest) === JSON.stringify(d.start)) {
+      setDraft(null);
+      return;
+    }
+    setDraft({ index: d.index, region: d.latest, over: result, moving: false });
     const edit = laneEdits.region(spec, d.index, d.latest, (text, args) => t.t(text, args));
     lanes.patch(edit.changes, edit.text);
   };
@@ -56,13 +64,13 @@ function RegionOverlay({ box, width, height, spec }: { box: PixelBox; width: num
       className="region-overlay"
       style={{ left: place.left + '%', top: place.top + '%', width: place.width + '%', height: place.height + '%' }}
     >
-      {spec.rois.map((stored, i) => {
-        const r = draft?.index === i ? draft.region : stored;
+      {result.spec.rois.map((drawn, i) => {
+        const r = shown?.index === i ? shown.region : drawn;
         const handlers = { onPointerMove: move, onPointerUp: up, onPointerCancel: up };
         return (
           <div
             key={i}
-            className={draft?.index === i ? 'region dragging' : 'region'}
+            className={shown?.index === i && shown.moving ? 'region dragging' : 'region'}
             data-region={i}
             style={{ left: percent(r.x), top: percent(r.y), width: percent(r.w), height: percent(r.h) }}
           >
@@ -105,7 +113,7 @@ export function LaneStage() {
           data-scale={image?.scale ?? ''}
           hidden={!image}
         />
-        {image && result?.imageBox && spec && <RegionOverlay box={result.imageBox} width={result.width} height={result.height} spec={spec} />}
+        {image && result?.imageBox && spec && <RegionOverlay box={result.imageBox} result={result} spec={spec} />}
       </div>
     </FigureStage>
   );
