@@ -273,16 +273,20 @@ std::optional<std::string> refusalOf(std::span<const std::uint8_t> bytes, bool t
 
 }  // namespace
 
+void requireImageFileSize(std::uint64_t bytes) {
+  if (bytes == 0) throw Failure(kEmpty);
+  if (bytes > kMaxImageBytes) throw Failure(kTooLarge);
+}
+
 HeldImage loadHeldImage(std::string_view name, std::vector<std::uint8_t> bytes, std::span<const std::string> known) {
-  if (bytes.empty()) throw Failure(kEmpty);
-  if (bytes.size() > kMaxImageBytes) throw Failure(kTooLarge);
+  requireImageFileSize(bytes.size());
   HeldImage image;
   image.name = utf16Cut(cleanUserText(name), 200);
   if (image.name.empty()) image.name = "未命名";
   image.size = bytes.size();
   image.sha256 = hexDigest(Sha256::of(bytes));
 
-  std::string hash;
+  std::string& hash = image.fingerprint;
   HeldRows rows(image);
   if (const auto tiff = decodeBaselineTiffRows(bytes, rows)) {
     image.format = "tiff";

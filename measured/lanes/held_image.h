@@ -25,12 +25,16 @@ struct HeldImage {
   std::optional<std::uint32_t> channels;
   std::optional<std::uint32_t> dpi;
   std::optional<std::string> refused;  // the refusal text
+  std::string fingerprint;             // perceptual hash of the decoded pixels
   std::vector<float> grey;             // width x height values 0-1, row by row
   int previewWidth = 0;
   int previewHeight = 0;
   std::vector<float> preview;  // previewWidth x previewHeight x 3 values 0-1 (red, green, blue)
   std::vector<std::uint8_t> bytes;  // the file as imported
 };
+
+// Fails with the empty-file or over-60-MB message for a file of that many bytes.
+void requireImageFileSize(std::uint64_t bytes);
 
 // Decodes, checks and refuses: fails (Failure) with the empty, too large, undecodable, too
 // small and too many pixels messages; a refused image comes back with `refused` set.
