@@ -228,19 +228,22 @@ bool simulatedImageName(std::string_view xml) {
 // The simulation marks of a TIFF's first directory (description with any OME-XML, and the
 // Software tag): the refusal text when they are present.
 std::optional<std::string> simulatedTiff(std::span<const std::uint8_t> bytes) {
-  const bool big = bytes[0] == 'M';
-  const ByteReader in(bytes, big, "");
-  const std::uint32_t first = in.u32(4);
-  if (first < 8 || !in.has(first, 2)) return std::nullopt;
-  const TiffDirectory dir = readTiffDirectory(in, first);
   std::string text;
-  for (const std::uint16_t tag : {std::uint16_t{270}, std::uint16_t{305}}) {
-    const TiffEntry* e = dir.find(tag);
-    const auto field = e ? tiffBytes(in, *e) : std::nullopt;
-    if (!field) continue;
-    const std::string_view raw(reinterpret_cast<const char*>(field->data()), field->size());
-    for (std::size_t pos = 0; pos < raw.size();) appendUtf8(text, decodeUtf8(raw, pos));
-    text += '\n';
+  try {
+    const ByteReader in(bytes, bytes[0] == 'M', "");
+    const std::uint32_t first = in.u32(4);
+    if (first < 8 || !in.has(first, 2)) return std::nullopt;
+    const TiffDirectory dir = readTiffDirectory(in, first);
+    for (const std::uint16_t tag : {std::uint16_t{270}, std::uint16_t{305}}) {
+      const TiffEntry* e = dir.find(tag);
+      const auto field = e ? tiffBytes(in, *e) : std::nullopt;
+      if (!field) continue;
+      const std::string_view raw(reinterpret_cast<const char*>(field->data()), field->size());
+      for (std::size_t pos = 0; pos < raw.size();) appendUtf8(text, decodeUtf8(raw, pos));
+      text += '\n';
+    }
+  } catch (const Failure&) {
+    // The decoder has read this directory already; text it cannot reach counts as none.
   }
   const bool marked = simulatedImageName(text) || text.find(marks::kSentinelSerial) != std::string::npos ||
                       text.find("模拟数据，非实验结果") != std::string::npos ||

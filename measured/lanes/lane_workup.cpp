@@ -55,7 +55,7 @@ Box boxOf(const LaneRegion& roi, const LaneSpec& spec, int width, int height) {
   Box box;
   box.top = y0;
   box.rows = std::min(wanted, height - y0);
-  if (box.rows < kMinRows) throw Failure(kOutside);
+  if (y0 < 0 || box.rows < kMinRows) throw Failure(kOutside);
   const double pitch = boxWidth / spec.lanes;
   for (int i = 0; i < spec.lanes; ++i) {
     const double centre = x0 + (i + 0.5) * pitch;
