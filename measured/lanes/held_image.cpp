@@ -45,7 +45,7 @@ void requireLargeEnough(std::uint64_t width, std::uint64_t height) {
 // gives the same hash).
 class PixelSummary {
  public:
-  PixelSummary(int width, int height, bool hash) : width_(width), height_(height), hash_(hash) {
+  PixelSummary(int width, int height, bool hash) : hash_(hash) {
     // The factor follows the larger side; it never exceeds the smaller one, so no side becomes 0.
     const int larger = std::max(width, height);
     factor_ = std::clamp((larger + kPreviewSide - 1) / kPreviewSide, 1, std::min(width, height));
@@ -126,8 +126,6 @@ class PixelSummary {
     return std::max(bandStart(i, size, bands) + 1, static_cast<int>(static_cast<std::int64_t>(i + 1) * size / bands));
   }
 
-  int width_;
-  int height_;
   bool hash_;
   int factor_ = 1;
   std::vector<std::uint64_t> sums_;  // the current preview row's block sums
@@ -167,8 +165,8 @@ bool startsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
-// The PNG's text entries: iTXt through the reader, then tEXt ones (Latin-1) for keys it lacks, as
-// other programs write them. Text that cannot be read counts as none.
+// The PNG's text entries: iTXt through the reader, then the provenance keys from tEXt entries
+// (Latin-1), as other programs write them, where iTXt lacks them. Unreadable text counts as none.
 PngTextMap pngText(std::span<const std::uint8_t> bytes) {
   PngTextMap text;
   try {
@@ -186,11 +184,12 @@ PngTextMap pngText(std::span<const std::uint8_t> bytes) {
     if (std::memcmp(type.data(), "tEXt", 4) == 0 && crc32Of(data, crc32Of(type)) == in.u32(at + 8 + length)) {
       const auto zero = std::find(data.begin(), data.end(), 0);
       if (zero != data.end()) {
-        std::string key;
-        std::string value;
-        for (auto it = data.begin(); it != zero; ++it) appendUtf8(key, *it);
-        for (auto it = zero + 1; it != data.end(); ++it) appendUtf8(value, *it);
-        if (findPngText(text, key) == nullptr) text.emplace_back(std::move(key), std::move(value));
+        const std::string key(data.begin(), zero);
+        if ((key == "tsy:data_origin" || key == "tsy:seed") && findPngText(text, key) == nullptr) {
+          std::string value;
+          for (auto it = zero + 1; it != data.end(); ++it) appendUtf8(value, *it);
+          text.emplace_back(key, std::move(value));
+        }
       }
     }
     at += 12 + length;
