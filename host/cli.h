@@ -17,7 +17,8 @@ int runDesktop(const Args& args);  // tessaly [--smoke-test OUT.png]: the window
 int runServe(const Args& args);    // tessaly serve [--port N]
 int runPack(const Args& args);     // tessaly pack MODULE --seed CODE ... -o FILE.tsyproj
 int runOpen(const Args& args);     // tessaly open FILE: 0 when readable, 1 when refused
-int runVerify(const Args& args);
-int runMeasure(const Args& args);  // tessaly measure FILE [--set key=value]... --out DIR | --robustness   // tessaly verify FILE...: 0 whatever it finds, 2 bad usage
+int runVerify(const Args& args);   // tessaly verify FILE...: 0 whatever it finds, 2 bad usage
+int runMeasure(const Args& args);  // tessaly measure FILE [--set key=value]... --out DIR | --robustness
+int runLanes(const Args& args);    // tessaly lanes IMAGE [--set key=value]... --out DIR
 
 }  // namespace tsy::cli

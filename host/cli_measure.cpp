@@ -27,38 +27,6 @@ int usage(const std::string& message) {
   return 2;
 }
 
-// At most one byte past the import limit: a larger file is refused by the import itself
-// without being read whole.
-std::vector<std::uint8_t> readBounded(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure(fillTemplate("读不了文件：{0}", {path}));
-  std::vector<std::uint8_t> bytes(measured::kMaxTableBytes + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
-// "a.b=value": the value as JSON when it parses, else as text, at the dotted path.
-bool setPath(json& spec, std::string_view assignment) {
-  const std::size_t eq = assignment.find('=');
-  if (eq == std::string_view::npos || eq == 0) return false;
-  const std::string value(assignment.substr(eq + 1));
-  const json parsed = json::parse(value, nullptr, false);
-  json* node = &spec;
-  std::string_view path = assignment.substr(0, eq);
-  while (true) {
-    const std::size_t dot = path.find('.');
-    const std::string key(path.substr(0, dot));
-    if (key.empty()) return false;
-    if (!node->is_object()) *node = json::object();
-    node = &(*node)[key];
-    if (dot == std::string_view::npos) break;
-    path = path.substr(dot + 1);
-  }
-  *node = parsed.is_discarded() ? json(value) : parsed;
-  return true;
-}
-
 std::string cellText(const json& value, const json& column) {
   if (value.is_null()) return "";
   if (value.is_string()) return value.get<std::string>();
@@ -138,7 +106,7 @@ int runMeasure(const Args& args) {
 
   try {
     MeasuredEngine engine(lang == "en" ? Language::En : Language::Zh);
-    const json file = engine.load(fs::path(path).filename().string(), readBounded(path), known);
+    const json file = engine.load(fs::path(path).filename().string(), readBounded(path, measured::kMaxTableBytes), known);
     if (file.contains("refused")) throw Failure(file["refused"].get<std::string>());
     spec["source"] = file["sha256"];
     if (!sheetName.empty()) {

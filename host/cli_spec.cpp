@@ -1,5 +1,6 @@
 #include "host/cli_spec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/base/failure.h"
+#include "engine/schema/normalize.h"
 
 namespace tsy::cli {
 
@@ -145,6 +147,38 @@ void writeBundle(const std::string& outDir, const std::vector<OutputFile>& files
     writeOutputFile(dir / file.name, file.bytes, force);
     std::printf("%s\n", (dir / file.name).string().c_str());
   }
+}
+
+std::vector<std::uint8_t> readBounded(const std::string& path, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure(fillTemplate("读不了文件：{0}", {path}));
+  // Sized by the file where it says how long it is, so a small image takes no 60 MB buffer.
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  std::vector<std::uint8_t> bytes(error ? limit + 1 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit) + 1));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+bool setPath(json& record, std::string_view assignment) {
+  const std::size_t eq = assignment.find('=');
+  if (eq == std::string_view::npos || eq == 0) return false;
+  const std::string value(assignment.substr(eq + 1));
+  const json parsed = json::parse(value, nullptr, false);
+  json* node = &record;
+  std::string_view path = assignment.substr(0, eq);
+  while (true) {
+    const std::size_t dot = path.find('.');
+    const std::string key(path.substr(0, dot));
+    if (key.empty()) return false;
+    if (!node->is_object()) *node = json::object();
+    node = &(*node)[key];
+    if (dot == std::string_view::npos) break;
+    path = path.substr(dot + 1);
+  }
+  *node = parsed.is_discarded() ? json(value) : parsed;
+  return true;
 }
 
 }  // namespace tsy::cli

@@ -38,6 +38,14 @@ class SpecFlags {
 // `problem` set when the value is not a number.
 SpecFlags::Take takeExportOption(const Args& args, std::size_t& i, nlohmann::json& options, std::string& problem);
 
+// "a.b=value" into a record: the value as JSON when it parses, else as text, at the dotted
+// path (objects made on the way). False when the assignment has no key.
+bool setPath(nlohmann::json& record, std::string_view assignment);
+
+// The file's first limit + 1 bytes at most: a larger file is refused by the import itself
+// without being read whole. Fails with "读不了文件：{path}".
+std::vector<std::uint8_t> readBounded(const std::string& path, std::size_t limit);
+
 // Writes a file: created new, or with `force` replaced in one step. Fails with "写文件失败：{path}".
 void writeOutputFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, bool force);
 

@@ -47,6 +47,13 @@ constexpr const char* kUsage =
     "                         steps='[{\"kind\":\"exclude-rule\",\"rule\":\"grubbs\"}]'\n"
     "  measure FILE --robustness [...]\n"
     "                         print the robustness report (with --out, also write the bundle)\n"
+    "  lanes IMAGE [--set key=value]... [--known FINGERPRINT]... [--lang zh|en] [--scale N]\n"
+    "        [--dpi N] [--force] --out DIR\n"
+    "                         quantify the bands of a blot or gel image (PNG, JPEG, 8/16-bit TIFF)\n"
+    "                         by lane profiles, print the bands table and write the lane bundle\n"
+    "                         (PNG, SVG, XLSX, manifest); --set takes lane settings, e.g. lanes=8,\n"
+    "                         baseline=minimum, polarity=dark, labels='[\"ctrl\",\"A\"]',\n"
+    "                         rois='[{\"x\":0.05,\"y\":0.3,\"w\":0.9,\"h\":0.2}]', control=1\n"
     "\n"
     "Options:\n"
     "  --version              print the version and exit\n"
@@ -67,6 +74,7 @@ constexpr Subcommand kSubcommands[] = {
     {"open", &tsy::cli::runOpen},
     {"verify", &tsy::cli::runVerify},
     {"measure", &tsy::cli::runMeasure},
+    {"lanes", &tsy::cli::runLanes},
 };
 
 }  // namespace

@@ -16,7 +16,10 @@
 #include "engine/base/engine_output.h"
 #include "engine/base/language.h"
 #include "engine/export/output_file.h"
+#include "measured/lanes/held_image.h"
+#include "measured/lanes/lane_workup.h"
 #include "measured/table_types.h"
+#include "render/frame/frame_types.h"
 
 namespace tsy {
 
@@ -41,6 +44,16 @@ struct MeasuredExportOptions {
 // Scale and dpi rounded and clamped; missing, zero or non-numeric values take the defaults.
 MeasuredExportOptions measuredExportOptionsFromJson(const nlohmann::json& options);
 
+// What the board draws for a lane quantification.
+struct LaneTile {
+  FrameInput input;
+  std::string line;
+  std::string checkCode;
+  std::string sourceName;
+  std::string sourceSha256;
+  std::vector<std::string> notes;
+};
+
 class MeasuredEngine {
  public:
   explicit MeasuredEngine(Language lang = Language::Zh) : lang_(lang) {}
@@ -57,11 +70,25 @@ class MeasuredEngine {
   nlohmann::json blueprint(const nlohmann::json& spec, const nlohmann::json& seedCodes) const;
   MeasuredExport exportAnalysis(const nlohmann::json& spec, const MeasuredExportOptions& options) const;
 
+  // `m-image`: decodes and holds the image (the same bytes again replace the entry) and returns
+  // its description with the suggested spec.
+  nlohmann::json loadImage(std::string_view name, std::vector<std::uint8_t> bytes, std::span<const std::string> known);
+  // `m-lanes`: the figure of a lane spec, its tables, notes and check code.
+  EngineOutput renderLanes(const nlohmann::json& spec, const nlohmann::json& scale) const;
+  // `m-lanes-export`: PNG, SVG, workbook and manifest of a lane quantification.
+  MeasuredExport exportLanes(const nlohmann::json& spec, const MeasuredExportOptions& options) const;
+  // A lane quantification as a board tile.
+  LaneTile laneTile(const nlohmann::json& spec, double scale, Language lang) const;
+  // The held file bytes of an image, or nullptr.
+  const std::vector<std::uint8_t>* imageBytes(const std::string& sha256) const;
+
  private:
   const measured::TableFile* fileOf(const nlohmann::json& spec) const;
+  const measured::HeldImage* imageOf(const nlohmann::json& spec) const;
 
   Language lang_;
   std::map<std::string, measured::TableFile> files_;
+  std::map<std::string, measured::HeldImage> images_;
 };
 
 // The descriptor the page receives: sha256, name, size, kind, sheets and, when refused, refused.

@@ -120,7 +120,7 @@ std::string measured::measuredLegend(const Workup& w) {
   return out;
 }
 
-std::string measured::measuredBaseName(const std::string& fileName, const std::string& checkCode) {
+std::string measured::measuredBaseName(const std::string& fileName, const std::string& checkCode, std::string_view fallback) {
   std::string stem = fileName;
   if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.erase(dot);
   std::string cleaned;
@@ -142,7 +142,7 @@ std::string measured::measuredBaseName(const std::string& fileName, const std::s
   }
   // Cut on code-point boundaries: a surrogate pair is never split.
   cleaned = utf16Cut(cleaned, 60);
-  if (cleaned.empty()) cleaned = "data";
+  if (cleaned.empty()) cleaned = fallback;
   return cleaned + "_" + checkCode;
 }
 

@@ -17,8 +17,9 @@ namespace tsy::measured {
 std::string measuredLegend(const Workup& w);
 
 // The file name without its extension, runs of white space and of \ / : * ? " < > | as one
-// underscore, at most 60 characters ("data" when empty), then "_" and the check code.
-std::string measuredBaseName(const std::string& fileName, const std::string& checkCode);
+// underscore, at most 60 characters (the fallback when empty), then "_" and the check code.
+std::string measuredBaseName(const std::string& fileName, const std::string& checkCode,
+                             std::string_view fallback = "data");
 
 // The figure of a work-up at a scale; the footer states the source and processing.
 MeasuredFigureInput figureInputOf(const Workup& w, double scale, Language lang);

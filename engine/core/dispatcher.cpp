@@ -16,7 +16,7 @@ using nlohmann::json;
 namespace {
 
 // Kinds of the protocol whose serving engines arrive with later work.
-constexpr const char* kPendingKinds[] = {"p-render", "p-export", "p-pack", "m-image", "m-lanes", "m-lanes-export"};
+constexpr const char* kPendingKinds[] = {"p-render", "p-export", "p-pack"};
 
 json replaceBuffers(const json& value, const std::vector<std::vector<std::uint8_t>>& buffers) {
   if (value.is_object()) {
@@ -89,6 +89,20 @@ EngineOutput Dispatcher::serve(const EngineRequest& request) {
         p.value("spec", json::object()), measuredExportOptionsFromJson(p.value("options", json::object()))));
   }
   if (request.kind == "m-pack") return packMeasuredProjectAnswer(measured_, p);
+  if (request.kind == "m-image") {
+    std::vector<std::uint8_t> decoded;
+    const auto bytes = payloadBytes(p, "bytes", decoded);
+    const json name = p.value("name", json());
+    std::vector<std::uint8_t> owned = decoded.empty() && bytes ? std::vector<std::uint8_t>(bytes->begin(), bytes->end())
+                                                               : std::move(decoded);
+    return {measured_.loadImage(name.is_string() ? name.get<std::string>() : std::string(), std::move(owned), knownList(p)),
+            {}};
+  }
+  if (request.kind == "m-lanes") return measured_.renderLanes(p.value("spec", json::object()), p.value("scale", json(1)));
+  if (request.kind == "m-lanes-export") {
+    return measuredExportAnswer(measured_.exportLanes(p.value("spec", json::object()),
+                                                      measuredExportOptionsFromJson(p.value("options", json::object()))));
+  }
   for (const char* kind : kPendingKinds) {
     if (request.kind == kind) throw Failure(fillTemplate("这项功能尚未实现：{0}", {request.kind}));
   }
