@@ -133,6 +133,20 @@ TEST(LaneEngine, TilePanelsFollowTheRegionsAndTheControl) {
                            " · check code " + tile.checkCode);
 }
 
+// Strip-shaped images (allowed up to the pixel limit) draw within bounds, never as a panel
+// hundreds of thousands of pixels tall or 0 high.
+TEST(LaneEngine, StripShapedImagesDrawWithinBounds) {
+  for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{40, 50000}, {50000, 40}}) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 230);
+    const Held held = hold("strip.png", encodePng(rgba, w, h, {}));
+    ASSERT_FALSE(held.image.contains("refused"));
+    const json r = held.engine.renderLanes(held.spec(), json(1)).result;
+    EXPECT_LT(r.at("height").get<int>(), 3000) << w;
+    EXPECT_LT(r.at("width").get<int>(), 3000) << w;
+    EXPECT_GE(r.at("imageBox").at("height").get<double>(), 1) << w;
+  }
+}
+
 TEST(LaneEngine, CheckCodeFollowsSettingsNotTheLogOrTheScale) {
   const Held h = hold("blot.png", blotPng());
   const json base = h.spec();

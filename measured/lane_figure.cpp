@@ -29,6 +29,8 @@ std::string laneName(const LaneSpec& spec, std::size_t lane) {
   return lane < spec.labels.size() && !spec.labels[lane].empty() ? spec.labels[lane] : std::to_string(lane + 1);
 }
 
+constexpr double kMaxImageDrawHeight = 1200;
+
 double previewWidthOf(const HeldImage& image) { return std::clamp(static_cast<double>(image.previewWidth), 320.0, 560.0); }
 
 VectorPanel imagePanel(const LaneWorkup& w) {
@@ -223,9 +225,14 @@ const char* baselineWords(LaneBaseline b, bool en) {
 }  // namespace
 
 PlotBox laneImageBox(const HeldImage& image) {
-  const double u = previewWidthOf(image);
-  const double f = image.previewWidth > 0 ? roundHalfUp(image.previewHeight * u / image.previewWidth) : 0;
-  return {1, 22, u, f};
+  double u = previewWidthOf(image);
+  double f = image.previewWidth > 0 ? roundHalfUp(image.previewHeight * u / image.previewWidth) : 1;
+  // A strip-shaped image keeps its aspect but never makes a panel taller than a page or flat.
+  if (f > kMaxImageDrawHeight) {
+    u = std::max(1.0, roundHalfUp(u * kMaxImageDrawHeight / f));
+    f = kMaxImageDrawHeight;
+  }
+  return {1, 22, u, std::max(1.0, f)};
 }
 
 std::string laneDetail(const LaneSpec& spec, Language lang) {
