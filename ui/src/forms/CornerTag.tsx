@@ -1,5 +1,7 @@
-// The corner-tag section: where the simulated tag sits and its tone.
+// The corner-tag section: where the simulated tag sits and its tone, for the current figure or
+// for the board.
 import { useApp } from '../app/AppContext';
+import type { TagStyle } from '../spec/figureSpec';
 import { useStore } from '../state/useStore';
 
 const CORNERS = [
@@ -11,9 +13,15 @@ const TONES = [
   { id: 'light', label: '浅色' },
 ];
 
+/** The current figure's tag. */
 export function CornerTag() {
-  const { sim, translator: t } = useApp();
+  const { sim } = useApp();
   const tag = useStore(sim, (s) => s.spec.tag);
+  return <CornerTagSection tag={tag} onChange={(partial) => sim.setTag(partial)} />;
+}
+
+export function CornerTagSection({ tag, onChange }: { tag: TagStyle; onChange(tag: Partial<TagStyle>): void }) {
+  const { translator: t } = useApp();
   const segment = (label: string, items: typeof CORNERS, current: string, pick: (id: string) => void) => (
     <div className="segments" role="radiogroup" aria-label={t.t(label)}>
       {items.map((i) => (
@@ -31,11 +39,11 @@ export function CornerTag() {
       </summary>
       <div className="field">
         <div className="field-label">{t.t('位置')}</div>
-        {segment('位置', CORNERS, tag.corner, (corner) => sim.setTag({ corner }))}
+        {segment('位置', CORNERS, tag.corner, (corner) => onChange({ corner }))}
       </div>
       <div className="field">
         <div className="field-label">{t.t('色调')}</div>
-        {segment('色调', TONES, tag.tone, (tone) => sim.setTag({ tone }))}
+        {segment('色调', TONES, tag.tone, (tone) => onChange({ tone }))}
       </div>
       <p className="field-help">{t.t('角标位于顶部独立栏内，不遮挡图像面板。')}</p>
     </details>

@@ -1,8 +1,8 @@
-// The render loop of the measured track's figures (table analysis and lane quantification):
-// every request carries a sequence number and only the latest answer (or error) counts; the
-// first render of a source is at scale 1, later ones at the scale that fits the stage; an
-// answer whose scale strays from the one its own size calls for is rendered once more. Holds
-// the pixels, which the stores keep out of their results.
+// The render loop of the measured track's figures (table analysis, lane quantification) and of
+// the board: every request carries a sequence number and only the latest answer (or error)
+// counts; the first render of a source is at its first scale, later ones at the scale that
+// fits the stage; an answer whose scale strays from the one its own size calls for is rendered
+// once more. Holds the pixels, which the stores keep out of their results.
 import type { PreviewImage } from '../preview/PreviewLoop';
 import { renderScale, ZOOM_MAX, ZOOM_MIN, type Size } from '../preview/zoom';
 import { Store } from '../state/Store';
@@ -28,6 +28,14 @@ export interface FigureSink<R> {
   result(result: R): void;
   failed(message: string): void;
   rendering(flag: boolean): void;
+}
+
+/** How a kind of figure differs from the measured ones. */
+export interface FigureOptions<R> {
+  /** The scale of a source's first render (its natural size is unknown until then). */
+  firstScale?: number;
+  /** False for an answer with nothing to show: the preview is cleared instead. */
+  drawable?: (answer: R) => boolean;
 }
 
 export interface FigureState {
@@ -61,6 +69,7 @@ export class FigureLoop<S, R extends FigureSummary> extends Store<FigureState> {
     private readonly renderer: FigureRenderer,
     private readonly sink: FigureSink<R>,
     private readonly devicePixelRatio: () => number = () => globalThis.devicePixelRatio ?? 1,
+    private readonly options: FigureOptions<R> = {},
   ) {
     super({ image: null, displayWidth: 0, zoom: 1 });
   }
@@ -75,11 +84,11 @@ export class FigureLoop<S, R extends FigureSummary> extends Store<FigureState> {
     this.sink.rendering(false);
   }
 
-  /** Renders a spec of the current source; the first render of a source is at scale 1. */
+  /** Renders a spec of the current source; the first render of a source is at the first scale. */
   render(spec: S): void {
     this.spec = spec;
     this.repeatedFor = null;
-    void this.request(spec, this.natural ? this.scale() : 1);
+    void this.request(spec, this.natural ? this.scale() : (this.options.firstScale ?? 1));
   }
 
   /** The stage: the figure area less its margin. A size that calls for another scale renders again. */
@@ -114,6 +123,13 @@ export class FigureLoop<S, R extends FigureSummary> extends Store<FigureState> {
     }
     if (seq !== this.seq || answer === null) return;
     const { rgba, ...summary } = answer;
+    if (this.options.drawable && !this.options.drawable(summary as unknown as R)) {
+      this.natural = null;
+      this.update({ image: null, displayWidth: 0, zoom: 1 });
+      this.sink.result(summary as unknown as R);
+      this.sink.rendering(false);
+      return;
+    }
     this.natural = { width: answer.width / answer.scale, height: answer.height / answer.scale };
     this.update({ image: { width: answer.width, height: answer.height, rgba, scale: answer.scale } });
     this.redisplay();

@@ -53,7 +53,7 @@ export function Switch(props: { label: string; checked: boolean; disabled?: bool
 }
 
 /** A number box: what is typed stays until blur or Enter; a non-number brings the value back. */
-export function NumberEntry(props: { label: string; value: number; onCommit(value: number): void }) {
+export function NumberEntry(props: { label: string; value: number; disabled?: boolean; onCommit(value: number): void }) {
   const { core } = useApp();
   const [draft, setDraft] = useState<string | null>(null);
   const commit = () => {
@@ -70,6 +70,7 @@ export function NumberEntry(props: { label: string; value: number; onCommit(valu
         inputMode="decimal"
         className="number-box"
         aria-label={props.label}
+        disabled={props.disabled}
         value={draft ?? (Number.isFinite(props.value) ? core.numberText(props.value) : '')}
         onChange={(e) => setDraft(e.target.value)}
         onBlur={commit}
