@@ -282,7 +282,7 @@ json templatesJson() {
                    {"story", t.story},
                    {"storyEn", t.storyEn},
                    {"columns", t.columns},
-                   {"slotCount", t.slots.size()}});
+                   {"slots", t.slots.size()}});
   }
   return out;
 }

@@ -51,7 +51,7 @@ Plan templatePlan(std::string_view id, std::string_view lang, int year, std::str
 std::optional<nlohmann::json> moduleSlotSpec(std::string_view moduleId, std::string_view seedCode,
                                              const std::optional<std::string>& cohortCode);
 
-// The templates as the page lists them: id, labels, stories, columns and slot count.
+// The templates as the page lists them: id, labels, stories, columns and "slots", the slot count.
 nlohmann::json templatesJson();
 
 }  // namespace tsy::board

@@ -165,3 +165,35 @@ Module['statsRules'] = {
     return JSON.parse(Module['statsChartAvailabilityJson'](tsyJson(params), tsyJson(style)));
   },
 };
+
+// The figure board's plan rules: plans, design conditions and specs as the page holds them.
+function tsyEntropyHex() {
+  var bytes = crypto.getRandomValues(new Uint8Array(16));
+  var hex = '';
+  for (var i = 0; i < bytes.length; i++) hex += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
+  return hex;
+}
+Module['boardNormalizePlan'] = function (plan) {
+  return JSON.parse(Module['boardNormalizePlanJson'](tsyJson(plan)));
+};
+Module['boardNormalizeConditions'] = function (conditions) {
+  return JSON.parse(Module['boardNormalizeConditionsJson'](tsyJson(conditions)));
+};
+var tsyBoardTemplates = null;
+Module['boardTemplates'] = function () {
+  if (!tsyBoardTemplates) tsyBoardTemplates = JSON.parse(Module['boardTemplatesJson']());
+  return tsyBoardTemplates;
+};
+// entropyHex (fresh from the platform's cryptographic source when omitted) decides the seed and
+// cohort codes; year defaults to the page's clock.
+Module['boardTemplatePlan'] = function (id, lang, entropyHex, year) {
+  return JSON.parse(Module['boardTemplatePlanJson'](id || '', lang || 'zh',
+    year === undefined ? new Date().getFullYear() : year, entropyHex == null ? tsyEntropyHex() : entropyHex));
+};
+Module['boardModuleSlotSpec'] = function (moduleId, seedCode, cohortCode) {
+  return JSON.parse(Module['boardModuleSlotSpecJson'](moduleId, seedCode, cohortCode == null ? null : cohortCode));
+};
+Module['boardLinkDesign'] = function (plan) {
+  return JSON.parse(Module['boardLinkDesignJson'](tsyJson(plan)));
+};
+Module['boardLinkableCount'] = function (plan) { return Module['boardLinkableCountJson'](tsyJson(plan)); };

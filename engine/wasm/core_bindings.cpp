@@ -5,9 +5,13 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "board/plan/design_links.h"
+#include "board/plan/plan.h"
+#include "board/plan/templates.h"
 #include "engine/base/failure.h"
 #include "engine/catalogue/catalogue.h"
 #include "engine/provenance/canonical_text.h"
@@ -175,6 +179,39 @@ std::string statsRandomizeJson(const std::string& params, std::uintptr_t generat
   return statsRules().randomize(parseOrNull(params), [&g] { return g.uniform(); }).dump();
 }
 
+// The figure board's plan rules; plans, conditions and specs travel as JSON text.
+std::string boardNormalizePlanJson(const std::string& plan) {
+  return tsy::board::toJson(tsy::board::normalizePlan(parseOrNull(plan))).dump();
+}
+
+std::string boardNormalizeConditionsJson(const std::string& conditions) {
+  return tsy::board::toJson(tsy::board::normalizeConditions(parseOrNull(conditions))).dump();
+}
+
+std::string boardTemplatePlanJson(const std::string& id, const std::string& lang, int year, const std::string& entropy) {
+  return tsy::board::toJson(tsy::board::templatePlan(id, lang, year, entropy)).dump();
+}
+
+// null when the catalogue lacks the module.
+std::string boardModuleSlotSpecJson(const std::string& moduleId, const std::string& seedCode, const val& cohortCode) {
+  const std::optional<std::string> code =
+      cohortCode.isString() ? std::optional<std::string>(cohortCode.as<std::string>()) : std::nullopt;
+  const auto spec = tsy::board::moduleSlotSpec(moduleId, seedCode, code);
+  return spec ? spec->dump() : "null";
+}
+
+std::string boardLinkDesignJson(const std::string& plan) {
+  const tsy::board::LinkOutcome out = tsy::board::linkDesign(tsy::board::normalizePlan(parseOrNull(plan)));
+  nlohmann::json report = nlohmann::json::array();
+  for (const auto& entry : out.report) report.push_back(tsy::board::toJson(entry));
+  return nlohmann::json{{"plan", tsy::board::toJson(out.plan)}, {"report", std::move(report)}}.dump();
+}
+
+val normalizeCohortCodeJs(const std::string& text) {
+  const auto code = tsy::board::normalizeCohortCode(text);
+  return code ? val(*code) : val::null();
+}
+
 // Embind passes C++ exceptions as opaque numbers; the page needs the message.
 template <class F>
 auto guarded(F&& f) -> decltype(f()) {
@@ -266,6 +303,17 @@ EMSCRIPTEN_BINDINGS(tessaly_core) {
   });
   emscripten::function("statsRandomizeJson", &statsRandomizeJson);
   emscripten::function("statsLimitsJson", &statsLimitsJson);
+  emscripten::function("boardNormalizePlanJson", &boardNormalizePlanJson);
+  emscripten::function("boardNormalizeConditionsJson", &boardNormalizeConditionsJson);
+  emscripten::function("boardTemplatesJson", +[] { return tsy::board::templatesJson().dump(); });
+  emscripten::function("boardTemplatePlanJson", &boardTemplatePlanJson);
+  emscripten::function("boardModuleSlotSpecJson", &boardModuleSlotSpecJson);
+  emscripten::function("boardLinkDesignJson", &boardLinkDesignJson);
+  emscripten::function("boardLinkableCountJson", +[](const std::string& plan) {
+    return tsy::board::linkableCount(tsy::board::normalizePlan(parseOrNull(plan)));
+  });
+  emscripten::function("normalizeCohortCode", &normalizeCohortCodeJs);
+  emscripten::function("isCohortBoundModule", +[](const std::string& id) { return tsy::board::isCohortBoundModule(id); });
   emscripten::function("statsChartAvailabilityJson", +[](const std::string& params, const std::string& style) {
     return tsy::statchart::chartAvailability(parseOrNull(params), parseOrNull(style)).dump();
   });

@@ -1,5 +1,6 @@
 // The part of the WebAssembly core that the page calls. Every rule behind these names is the
 // engine's own C++; the page never restates it.
+import type { CoreBoardRules } from './board';
 
 /** A named random generator whose state lives in the core. */
 export interface CoreRandomGenerator {
@@ -53,7 +54,7 @@ export interface ModuleRules {
 }
 
 /** The core module's exported surface. */
-export interface CoreModule {
+export interface CoreModule extends CoreBoardRules {
   normalizeSeedCode(text: string): string | null;
   newSeedCode(prefix: string, year?: number): string;
   sha256Hex(input: string | Uint8Array | ArrayBuffer): string;
