@@ -54,7 +54,11 @@ describe('shell', () => {
     assert.equal(await page.getByRole('tab', { name: '分析结果' }).getAttribute('aria-selected'), 'true');
 
     // editing a board slot shows its banner outside the board tab
-    await page.evaluate(() => globalThis.__tsyPage.board.setEditing({ id: 's1', title: '图 1B' }));
+    await page.evaluate(() => {
+      const { board } = globalThis.__tsyPage;
+      board.adopt({ name: '图', slots: [{ id: 's1', title: '图 1B', content: { kind: 'empty' } }] });
+      board.setEditing('s1');
+    });
     assert.match(await page.locator('.slot-banner').textContent(), /正在编辑图版的图位「图 1B」/);
     await page.getByRole('tab', { name: '拼版' }).click();
     assert.equal(await page.locator('.slot-banner').count(), 0);

@@ -74,7 +74,12 @@ async function start(root: HTMLElement) {
       sim,
       measured,
       lanes,
-      board: new BoardStore(),
+      board: new BoardStore({
+        engine: client,
+        core,
+        module: (id) => (catalogue.has(id) ? { name: translator.t(catalogue.meta(id).name), seedPrefix: catalogue.meta(id).seedPrefix } : null),
+        lang,
+      }),
       preview,
       known,
       exportRecords: new ExportRecordQueue(storage),

@@ -1,53 +1,7 @@
 // The board's plan as the core normalises it, and what the engine answers about it.
-import type { FigureSpec, TagStyle } from '../spec/figureSpec';
 import type { OutputFile } from '../files/fileAccess';
 
-export type SlotContent =
-  | { kind: 'sim'; spec: FigureSpec }
-  | { kind: 'measured'; spec: unknown; name: string }
-  | { kind: 'lanes'; spec: unknown; name: string }
-  | { kind: 'empty' };
-
-export interface BoardSlot {
-  id: string;
-  title: string;
-  hint: string;
-  span: number;
-  content: SlotContent;
-  placeholder?: FigureSpec;
-}
-
-export interface DesignConditions {
-  groups: string[];
-  effect: number[];
-  cohortCode?: string;
-  animalsPerGroup?: number;
-}
-
-export interface BoardPlan {
-  name: string;
-  template: string;
-  columns: number;
-  purpose: string;
-  lang: 'zh' | 'en';
-  tag: TagStyle;
-  slots: BoardSlot[];
-  conditions: DesignConditions;
-}
-
-export interface LinkReportEntry {
-  id: string;
-  title: string;
-  text: string;
-}
-
-export interface BoardTemplate {
-  id: string;
-  label: string;
-  story: string;
-  columns: number;
-  slots: number;
-}
+export type { BoardPlan, BoardSlot, BoardTemplate, DesignConditions, LinkReportEntry, SlotContent } from '../core/board';
 
 /** What a slot came to in the last render. */
 export type SlotHolds = 'simulated' | 'measured' | 'empty' | 'error';

@@ -69,7 +69,12 @@ function setup(engine: Partial<ProjectEngine> = {}, files = new ScriptedFiles())
       lang: 'zh',
       text: (text) => text,
     }),
-    board: new BoardStore(),
+    board: new BoardStore({
+      engine: { renderBoard: async () => null, exportBoard: never },
+      core,
+      module: () => null,
+      lang: 'zh',
+    }),
     known: { list: () => ['img:0123456789abcdef'] },
   };
   return { deps, calls, files };
@@ -106,14 +111,13 @@ describe('saving a project', () => {
   it('saves the board, not the figure, while the board tab is shown; an empty board warns', async () => {
     const { deps, calls, files } = setup();
     deps.sim.setTab('layout');
-    deps.board.setPlan({ name: '图 1', slots: [] });
+    deps.board.adopt({ name: '图 1', slots: [] });
     await saveProject(deps);
     expect(deps.sim.snapshot.notice).toEqual({ kind: 'warn', text: '图版上还没有图位，没有可保存的' });
     expect(calls).toEqual([]);
-    const plan = { name: '图 1', slots: [{ id: 's1' }] };
-    deps.board.setPlan(plan);
+    deps.board.adopt({ name: '图 1', slots: [{ id: 's1', content: { kind: 'empty' } }] });
     await saveProject(deps);
-    expect(calls).toEqual([{ kind: 'p-pack', payload: plan }]);
+    expect(calls).toEqual([{ kind: 'p-pack', payload: deps.board.snapshot.plan }]);
     expect(files.saved[0].file.name).toBe('图 1.tsyproj');
   });
 
@@ -200,7 +204,7 @@ describe('opening a project', () => {
     deps.client.openProject = async () => ({ track: 'plan', plan: { name: '图 2', slots: [] }, notes: ['缺 a.csv', 'b.csv 变了'] });
     await openProject(deps);
     expect(deps.sim.snapshot).toMatchObject({ track: 'sim', tab: 'layout' });
-    expect(deps.board.snapshot.plan).toEqual({ name: '图 2', slots: [] });
+    expect(deps.board.snapshot.plan).toMatchObject({ name: '图 2', slots: [] });
     expect(deps.sim.snapshot.notice).toEqual({ kind: 'warn', text: '已打开图版「{0}」。{1}', args: ['图 2', '缺 a.csv；b.csv 变了'] });
   });
 

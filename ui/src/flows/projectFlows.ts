@@ -47,15 +47,6 @@ function archiveBytes(answer: unknown): Uint8Array {
   throw new Error('工程文件没有生成');
 }
 
-const slotCount = (plan: unknown): number => {
-  const slots = (plan as { slots?: unknown } | null)?.slots;
-  return Array.isArray(slots) ? slots.length : 0;
-};
-const planName = (plan: unknown): string => {
-  const name = (plan as { name?: unknown } | null)?.name;
-  return typeof name === 'string' ? name : '';
-};
-
 /** Saves the current track's project; the notice says what happened. */
 export async function saveProject(d: ProjectFlowDeps): Promise<void> {
   const notify = (notice: Notice) => d.sim.setNotice(notice);
@@ -78,11 +69,11 @@ export async function saveProject(d: ProjectFlowDeps): Promise<void> {
     saved = '工程已保存，原件一并存在里面';
   } else if (tab === 'layout') {
     const plan = d.board.snapshot.plan;
-    if (slotCount(plan) === 0) {
+    if (plan.slots.length === 0) {
       notify({ kind: 'warn', text: '图版上还没有图位，没有可保存的' });
       return;
     }
-    name = planName(plan);
+    name = plan.name;
     pack = () => d.client.packPlan(plan);
     saved = '工程已保存';
   } else {
@@ -133,14 +124,15 @@ export async function openProject(d: ProjectFlowDeps): Promise<void> {
           : { kind: 'warn', text: '已打开「{0}」，但里面的原件与保存时记录的哈希不一致，原件可能被换过。', args: [answer.state.name] },
       );
     } else if (answer.track === 'plan') {
-      d.board.setPlan(answer.plan);
+      d.board.adopt(answer.plan);
       d.sim.setTrack('sim');
       d.sim.setTab('layout');
       const notes = answer.notes ?? [];
+      const name = d.board.snapshot.plan.name;
       notify(
         notes.length > 0
-          ? { kind: 'warn', text: '已打开图版「{0}」。{1}', args: [planName(answer.plan), notes.join(NOTE_JOINER)] }
-          : { kind: 'ok', text: '已打开图版「{0}」，各实测图位的原件哈希与保存时一致。', args: [planName(answer.plan)] },
+          ? { kind: 'warn', text: '已打开图版「{0}」。{1}', args: [name, notes.join(NOTE_JOINER)] }
+          : { kind: 'ok', text: '已打开图版「{0}」，各实测图位的原件哈希与保存时一致。', args: [name] },
       );
     } else {
       const { state, hashCheck = '', notes = [] } = answer.opened;
