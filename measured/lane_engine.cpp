@@ -80,9 +80,9 @@ EngineOutput MeasuredEngine::renderLanes(const json& spec, const json& scaleInpu
   return out;
 }
 
-LaneTile MeasuredEngine::laneTile(const json& spec, double scale, Language lang) const {
+MeasuredTile MeasuredEngine::laneTile(const json& spec, double scale, Language lang) const {
   const LaneWorkup w = laneWorkUp(imageOf(spec), spec, lang);
-  LaneTile tile;
+  MeasuredTile tile;
   tile.input = laneFrameInput(w, scale, lang);
   const std::string hash = w.image->sha256.substr(0, 16);
   tile.line = lang == Language::En

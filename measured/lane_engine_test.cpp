@@ -112,13 +112,13 @@ TEST(LaneEngine, TilePanelsFollowTheRegionsAndTheControl) {
     json s = spec;
     if (c.regions == 1) s["rois"].erase(1);
     s["control"] = c.control;
-    const LaneTile tile = h.engine.laneTile(s, 1, Language::Zh);
+    const MeasuredTile tile = h.engine.laneTile(s, 1, Language::Zh);
     EXPECT_EQ(panelIds(tile.input), c.ids) << c.regions << " " << c.control;
     ASSERT_TRUE(std::holds_alternative<GridLayout>(*tile.input.layout));
     EXPECT_EQ(std::get<GridLayout>(*tile.input.layout).columns, c.columns);
   }
   // The image panel is the preview widened to 320 px at least, with 22 px above for the labels.
-  const LaneTile tile = h.engine.laneTile(h.spec(), 1, Language::En);
+  const MeasuredTile tile = h.engine.laneTile(h.spec(), 1, Language::En);
   const VectorPanel& image = std::get<VectorPanel>(tile.input.panels[0]);
   EXPECT_EQ(image.width, 322);
   EXPECT_EQ(image.height, 160 + 26);

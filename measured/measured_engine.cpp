@@ -6,6 +6,7 @@
 #include "engine/export/manifest.h"
 #include "measured/analysis/blueprint.h"
 #include "measured/measured_export_parts.h"
+#include "measured/measured_figure.h"
 #include "measured/reading/load_table.h"
 #include "measured/workup.h"
 
@@ -144,6 +145,20 @@ EngineOutput MeasuredEngine::render(const json& spec, const json& scaleInput) co
                 {"decimals", w.displayDecimals}};
   out.buffers.push_back(std::move(figure.rgba));
   return out;
+}
+
+MeasuredTile MeasuredEngine::tile(const json& spec, double scale, Language lang) const {
+  const Workup w = workUp(fileOf(spec), spec);
+  MeasuredTile tile;
+  tile.input = measuredFrameInput(figureInputOf(w, scale, lang));
+  const std::string hash = w.file->sha256.substr(0, 16);
+  tile.line = lang == Language::En ? "Measured · source " + w.file->name + " · SHA-256 " + hash + " · check code " + w.checkCode
+                                   : "实测 · 原件 " + w.file->name + " · SHA-256 " + hash + " · 校验码 " + w.checkCode;
+  tile.checkCode = w.checkCode;
+  tile.sourceName = w.file->name;
+  tile.sourceSha256 = w.file->sha256;
+  tile.notes = w.notes;
+  return tile;
 }
 
 json MeasuredEngine::robustness(const json& spec) const {

@@ -44,8 +44,8 @@ struct MeasuredExportOptions {
 // Scale and dpi rounded and clamped; missing, zero or non-numeric values take the defaults.
 MeasuredExportOptions measuredExportOptionsFromJson(const nlohmann::json& options);
 
-// What the board draws for a lane quantification.
-struct LaneTile {
+// What the board draws for a measured analysis or a lane quantification.
+struct MeasuredTile {
   FrameInput input;
   std::string line;
   std::string checkCode;
@@ -78,7 +78,9 @@ class MeasuredEngine {
   // `m-lanes-export`: PNG, SVG, workbook and manifest of a lane quantification.
   MeasuredExport exportLanes(const nlohmann::json& spec, const MeasuredExportOptions& options) const;
   // A lane quantification as a board tile.
-  LaneTile laneTile(const nlohmann::json& spec, double scale, Language lang) const;
+  MeasuredTile laneTile(const nlohmann::json& spec, double scale, Language lang) const;
+  // A table analysis as a board tile.
+  MeasuredTile tile(const nlohmann::json& spec, double scale, Language lang) const;
   // The held file bytes of an image, or nullptr.
   const std::vector<std::uint8_t>* imageBytes(const std::string& sha256) const;
 

@@ -11,6 +11,7 @@
 #include "engine/provenance/digests.h"
 #include "engine/schema/normalize.h"
 #include "engine/schema/test_choice.h"
+#include "engine/text/file_stem.h"
 #include "engine/text/join.h"
 #include "engine/text/number_text.h"
 #include "engine/text/utf16.h"
@@ -123,27 +124,7 @@ std::string measured::measuredLegend(const Workup& w) {
 std::string measured::measuredBaseName(const std::string& fileName, const std::string& checkCode, std::string_view fallback) {
   std::string stem = fileName;
   if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.erase(dot);
-  std::string cleaned;
-  bool inRun = false;
-  std::size_t pos = 0;
-  while (pos < stem.size()) {
-    const std::size_t start = pos;
-    const char32_t cp = decodeUtf8(stem, pos);
-    const bool replaced = cp == U' ' || cp == U'\t' || cp == U'\n' || cp == U'\r' || cp == U'\v' || cp == U'\f' ||
-                          cp == U'\u3000' || cp == U'\u00A0' || cp == U'\\' || cp == U'/' || cp == U':' ||
-                          cp == U'*' || cp == U'?' || cp == U'"' || cp == U'<' || cp == U'>' || cp == U'|';
-    if (replaced) {
-      if (!inRun) cleaned += '_';
-      inRun = true;
-    } else {
-      cleaned.append(stem, start, pos - start);
-      inRun = false;
-    }
-  }
-  // Cut on code-point boundaries: a surrogate pair is never split.
-  cleaned = utf16Cut(cleaned, 60);
-  if (cleaned.empty()) cleaned = fallback;
-  return cleaned + "_" + checkCode;
+  return fileStem(stem, 60, fallback) + "_" + checkCode;
 }
 
 MeasuredExportOptions measuredExportOptionsFromJson(const json& options) {

@@ -38,7 +38,7 @@ std::string measuredYTitle(const std::string& name, const std::string& unit) {
   return unit.empty() ? name : name + "（" + unit + "）";
 }
 
-ComposedFigure measuredFigure(const MeasuredFigureInput& in) {
+FrameInput measuredFrameInput(const MeasuredFigureInput& in) {
   const stats::GroupDataset& set = *in.dataset;
   const stats::GroupAnalysis& analysis = *in.analysis;
   const json& style = in.style;
@@ -83,7 +83,9 @@ ComposedFigure measuredFigure(const MeasuredFigureInput& in) {
   frameInput.origin = FrameOrigin::Measured;
   frameInput.record = in.record;
   frameInput.svg = in.svg;
-  return frame(frameInput);
+  return frameInput;
 }
+
+ComposedFigure measuredFigure(const MeasuredFigureInput& in) { return frame(measuredFrameInput(in)); }
 
 }  // namespace tsy::measured

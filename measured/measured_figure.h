@@ -29,6 +29,8 @@ struct MeasuredFigureInput {
   std::optional<SvgMeta> svg;
 };
 
+// The chart framed as measured data; the board takes the frame input as a tile.
+FrameInput measuredFrameInput(const MeasuredFigureInput& input);
 ComposedFigure measuredFigure(const MeasuredFigureInput& input);
 
 // The y title: the name, with the unit in full-width brackets when there is one.

@@ -16,7 +16,6 @@ using nlohmann::json;
 namespace {
 
 // Kinds of the protocol whose serving engines arrive with later work.
-constexpr const char* kPendingKinds[] = {"p-render", "p-export", "p-pack"};
 
 json replaceBuffers(const json& value, const std::vector<std::vector<std::uint8_t>>& buffers) {
   if (value.is_object()) {
@@ -70,7 +69,7 @@ EngineOutput Dispatcher::serve(const EngineRequest& request) {
   }
   if (request.kind == "verify") return {serveVerify(p), {}};
   if (request.kind == "pack") return packProjectAnswer(sim_, p);
-  if (request.kind == "open") return openProjectAnswer(sim_, measured_, p);
+  if (request.kind == "open") return openProjectAnswer(sim_, measured_, plan_, p);
   if (request.kind == "m-load") {
     std::vector<std::uint8_t> decoded;
     const auto bytes = payloadBytes(p, "bytes", decoded);
@@ -103,8 +102,16 @@ EngineOutput Dispatcher::serve(const EngineRequest& request) {
     return measuredExportAnswer(measured_.exportLanes(p.value("spec", json::object()),
                                                       measuredExportOptionsFromJson(p.value("options", json::object()))));
   }
-  for (const char* kind : kPendingKinds) {
-    if (request.kind == kind) throw Failure(fillTemplate("这项功能尚未实现：{0}", {request.kind}));
+  if (request.kind == "p-render") return plan_.render(p.value("plan", json::object()), p.value("scale", json(1)));
+  if (request.kind == "p-export") {
+    return boardExportAnswer(
+        plan_.exportBoard(p.value("plan", json::object()), boardExportOptionsFromJson(p.value("options", json::object()))));
+  }
+  if (request.kind == "p-pack") {
+    EngineOutput out;
+    out.buffers.push_back(plan_.pack(p.value("plan", json::object()), std::chrono::system_clock::now()));
+    out.result = {{"$buffer", 0}};
+    return out;
   }
   throw Failure(fillTemplate("未知的请求类型：{0}", {request.kind}));
 }

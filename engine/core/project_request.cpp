@@ -60,15 +60,10 @@ EngineOutput packMeasuredProjectAnswer(const MeasuredEngine& measured, const jso
   return out;
 }
 
-EngineOutput openProjectAnswer(SimulationEngine& engine, MeasuredEngine& measured, const json& payload) {
+EngineOutput openProjectAnswer(SimulationEngine& engine, MeasuredEngine& measured, PlanEngine& plan, const json& payload) {
   std::vector<std::uint8_t> decoded;
   const std::optional<std::span<const std::uint8_t>> bytes = payloadBytes(payload, "bytes", decoded);
   if (!bytes) throw Failure(kNotAProject);
-  // The measured and board tracks import their sources; until they can, their projects are
-  // checked and then answered as pending.
-  const auto pending = [](ProjectTrack track) {
-    return Failure(fillTemplate("这项功能尚未实现：{0}", {"open " + std::string(trackName(track))}));
-  };
   switch (detectProjectTrack(*bytes)) {
     case ProjectTrack::Measurement: {
       const MeasuredProjectContent content = readMeasuredProject(*bytes);
@@ -82,8 +77,7 @@ EngineOutput openProjectAnswer(SimulationEngine& engine, MeasuredEngine& measure
       return {std::move(result), {}};
     }
     case ProjectTrack::Plan:
-      readBoardProject(*bytes);
-      throw pending(ProjectTrack::Plan);
+      return {plan.open(*bytes, knownList(payload)), {}};
     case ProjectTrack::Simulation:
       break;
   }

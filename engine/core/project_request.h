@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/plan_engine.h"
 #include "engine/core/simulation_engine.h"
 #include "measured/measured_engine.h"
 
@@ -28,9 +29,8 @@ std::vector<std::string> knownList(const nlohmann::json& payload);
 // `m-pack` {state: {name, spec}}: the measured project with its source inside, as buffer 0.
 EngineOutput packMeasuredProjectAnswer(const MeasuredEngine& measured, const nlohmann::json& payload);
 
-// `open` {bytes, known}: the track's answer. A measured project imports its source; board
-// projects are checked in full, then answered with the pending failure until the board can
-// import its sources.
-EngineOutput openProjectAnswer(SimulationEngine& engine, MeasuredEngine& measured, const nlohmann::json& payload);
+// `open` {bytes, known}: the track's answer. Measured and board projects import their sources.
+EngineOutput openProjectAnswer(SimulationEngine& engine, MeasuredEngine& measured, PlanEngine& plan,
+                               const nlohmann::json& payload);
 
 }  // namespace tsy

@@ -506,18 +506,22 @@ TEST(ProjectRequests, PackThenOpenThroughTheDispatcher) {
       {"open", json::object(), "这不是有效的工程文件"},
       {"pack", {{"state", {{"spec", {{"moduleId", "nope"}}}}}}, "没有这个模块：nope"},
       {"m-pack", json::object(), "原件不在内存里，请重新导入"},
-      {"p-pack", json::object(), "这项功能尚未实现：p-pack"},
   };
   for (const auto& f : failures) {
     const EngineResponse r = d.handle({3, f.kind, f.payload});
     EXPECT_FALSE(r.ok) << f.kind;
     EXPECT_EQ(r.error, f.error) << f.kind << " " << f.payload;
   }
-  // Valid board projects pass their checks and wait for the board.
+  // A board project opens with its plan normalised and its sources imported.
   const Bytes source = bytesOf("a\n1\n");
   const BoardSourceFile files[] = {{"a.csv", "table", source}};
-  EXPECT_EQ(d.handle({5, "open", {{"bytes", json::binary(writeBoardProject("b", kPlan, files, kSavedAt))}}}).error,
-            "这项功能尚未实现：open plan");
+  const EngineResponse board = d.handle({5, "open", {{"bytes", json::binary(writeBoardProject("b", kPlan, files, kSavedAt))}}});
+  ASSERT_TRUE(board.ok) << board.error;
+  EXPECT_EQ(board.result["track"], "plan");
+  EXPECT_EQ(board.result["notes"], json::array());
+  EXPECT_EQ(board.result["plan"]["columns"], 2);
+  const EngineResponse reloaded = d.handle({6, "m-render", {{"spec", {{"source", sha256Hex(source)}}}}});
+  EXPECT_TRUE(reloaded.ok) << reloaded.error;
 }
 
 // A measured project packs the imported source with the normalised spec and opens by importing

@@ -196,7 +196,7 @@ ComposedResult SimulationEngine::compose(const ResolvedSpec& r, const GeneratedS
                                   "Annotated analysis version",
                                   frameInput(r, g, std::move(annotated.rendered.panels), annotated.rendered.layout, scale),
                                   en));
-      out.figure = board(b);
+      out.figure = composeBoard(b);
       out.handles = handles(annotated.rendered, tilePanelRects(out.figure, "B"), scale);
     }
   }
@@ -251,6 +251,32 @@ EngineOutput SimulationEngine::render(const json& specInput, const json& scaleIn
                   {"total", msSince(start)}}}};
   out.buffers.push_back(std::move(c.figure.rgba));
   return out;
+}
+
+SimTile SimulationEngine::tile(const json& specInput, double scale) {
+  const ResolvedSpec r = resolve(specInput);
+  const std::shared_ptr<const GeneratedSet> g = generate(r);
+  const ModuleDefinition& module = r.definition();
+  TextLabeller text = labeller(r);
+  RenderContext context{scale, text};
+  RenderResult rendered = module.render(*g->data, r.spec.style, context);
+  TextMap renames = text.renames();
+  RelabelledRender annotated = relabel(std::move(rendered), text.labels(), r.spec.text, renames);
+
+  const bool en = english(r);
+  SimTile tile;
+  tile.input = frameInput(r, *g, std::move(annotated.rendered.panels), annotated.rendered.layout, scale);
+  tile.line = en && !r.meta->nameEn.empty() ? "Simulated · " + r.meta->nameEn : "模拟 · " + r.meta->name;
+  tile.checkCode = g->checkCode;
+  tile.numericHash = g->numericHash;
+  tile.seedCode = r.spec.seedCode;
+  tile.moduleId = r.spec.moduleId;
+  tile.moduleName = r.meta->name;
+  tile.notes = r.notes;
+  tile.notes.insert(tile.notes.end(), annotated.rendered.notes.begin(), annotated.rendered.notes.end());
+  tile.tables = relabelTables(g->tables, renames);
+  tile.params = r.spec.params;
+  return tile;
 }
 
 NumericOutput SimulationEngine::numericFor(const json& specInput) {

@@ -51,6 +51,20 @@ struct NumericOutput {
   std::vector<NumericLayer> layers;
 };
 
+// A simulated figure as a board tile: the annotated rendering and what the board records.
+struct SimTile {
+  FrameInput input;
+  std::string line;
+  std::string checkCode;
+  std::string numericHash;
+  std::string seedCode;
+  std::string moduleId;
+  std::string moduleName;  // Chinese
+  std::vector<std::string> notes;
+  std::vector<ResultTable> tables;
+  nlohmann::json params;  // normalised, for the board's cohort checks
+};
+
 class SimulationEngine {
  public:
   SimulationEngine();
@@ -74,6 +88,9 @@ class SimulationEngine {
   EngineOutput render(const nlohmann::json& specInput, const nlohmann::json& scale);
 
   NumericOutput numericFor(const nlohmann::json& specInput);
+
+  // One board tile: the annotated rendering in the spec's language, whatever its view mode.
+  SimTile tile(const nlohmann::json& specInput, double scale);
 
  private:
   std::shared_ptr<const GeneratedSet> last_;

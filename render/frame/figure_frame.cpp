@@ -207,7 +207,7 @@ ComposedFigure frame(const FrameInput& input) {
   return compose(body, footer, tag, s, simulated, input.svg, *measuring, kFigureTagMissing);
 }
 
-ComposedFigure board(const BoardInput& input) {
+ComposedFigure composeBoard(const BoardInput& input) {
   if (input.tiles.empty()) throw Failure("a board needs at least one tile");
   for (const Tile& tile : input.tiles) {
     if (tile.input.panels.empty()) throw Failure("a tile needs at least one panel");

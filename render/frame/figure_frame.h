@@ -18,7 +18,7 @@ ComposedFigure frame(const FrameInput& input);
 // Tiles in rows under one footer; panel ids become "{tile label}:{panel id}". Throws Failure
 // for an empty board, a tile without panels, and a board with a simulated tile that does not
 // get exactly one tag.
-ComposedFigure board(const BoardInput& input);
+ComposedFigure composeBoard(const BoardInput& input);
 
 // The footer's statement lines: the two halves of the simulation statement, or the measured
 // headline, in the given language.

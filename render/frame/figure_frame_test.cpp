@@ -282,7 +282,7 @@ TEST(Board, RowsFillInTileOrderAndPanelIdsCarryTheTileLabel) {
   input.tiles = {tile("A", 200, 100, 2), tile("B", 80, 60, 1), tile("C", 90, 50, 1), tile("D", 70, 40, 2)};
   input.columns = 2;
   input.svg = SvgMeta{};
-  const ComposedFigure f = board(input);
+  const ComposedFigure f = composeBoard(input);
   ASSERT_EQ(f.tileRects.size(), 4u);
   // Rows [A], [B, C], [D]: gap 28, label band 30.
   const double top = f.tileRects[0].y;
@@ -307,7 +307,7 @@ TEST(Board, OnlyMeasuredTilesHaveNoTag) {
   input.tiles[1].line = "lanes.png";
   input.lang = Language::En;
   input.svg = SvgMeta{};
-  const ComposedFigure f = board(input);
+  const ComposedFigure f = composeBoard(input);
   EXPECT_TRUE(f.tags.empty());
   EXPECT_TRUE(f.simulated.empty());
   EXPECT_NE(f.svg->find(">Analysis of measured data</text>"), std::string::npos);
@@ -320,18 +320,18 @@ TEST(Board, MixedBoardTakesTheFirstSimulatedTilesTagOrRefuses) {
   input.tiles = {tile("A", 100, 80, 1, FrameOrigin::Measured), tile("B", 100, 80, 1)};
   input.tiles[1].input.tag = TagStyle{TagCorner::TopLeft, TagTone::Light};
   input.svg = SvgMeta{};
-  const ComposedFigure f = board(input);
+  const ComposedFigure f = composeBoard(input);
   ASSERT_EQ(f.tags.size(), 1u);
   EXPECT_EQ(f.simulated, (std::vector<std::string>{"B"}));
   EXPECT_NE(f.svg->find(">模拟面板：B  |  实测面板：A  |  A\u3000line</text>"), std::string::npos);
 
   input.tiles[1].input.tag.reset();
-  EXPECT_THROW(board(input), Failure);
+  EXPECT_THROW(composeBoard(input), Failure);
   input.tiles = {};
-  EXPECT_THROW(board(input), Failure);
+  EXPECT_THROW(composeBoard(input), Failure);
   input.tiles = {tile("A", 10, 10, 1)};
   input.tiles[0].input.panels.clear();
-  EXPECT_THROW(board(input), Failure);
+  EXPECT_THROW(composeBoard(input), Failure);
 }
 
 TEST(Handles, MapHitTargetsIntoTileBOfABoard) {
@@ -353,7 +353,7 @@ TEST(Handles, MapHitTargetsIntoTileBOfABoard) {
   input.scale = 1.5;
   input.tiles = {tile("A", 60, 40, 1), tile("B", 1, 1, 1)};
   input.tiles[1].input.panels = annotated.panels;
-  const ComposedFigure f = board(input);
+  const ComposedFigure f = composeBoard(input);
   const std::vector<PanelRect> rects = tilePanelRects(f, "B");
   ASSERT_EQ(rects.size(), 1u);
   EXPECT_EQ(rects[0].id, "chart");
