@@ -20,5 +20,6 @@ int runOpen(const Args& args);     // tessaly open FILE: 0 when readable, 1 when
 int runVerify(const Args& args);   // tessaly verify FILE...: 0 whatever it finds, 2 bad usage
 int runMeasure(const Args& args);  // tessaly measure FILE [--set key=value]... --out DIR | --robustness
 int runLanes(const Args& args);    // tessaly lanes IMAGE [--set key=value]... --out DIR
+int runBoard(const Args& args);    // tessaly board PLAN.json|BOARD.tsyproj [--source FILE]... --out DIR
 
 }  // namespace tsy::cli

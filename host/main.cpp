@@ -54,6 +54,11 @@ constexpr const char* kUsage =
     "                         (PNG, SVG, XLSX, manifest); --set takes lane settings, e.g. lanes=8,\n"
     "                         baseline=minimum, polarity=dark, labels='[\"ctrl\",\"A\"]',\n"
     "                         rois='[{\"x\":0.05,\"y\":0.3,\"w\":0.9,\"h\":0.2}]', control=1\n"
+    "  board PLAN.json|BOARD.tsyproj [--source FILE]... [--known FINGERPRINT]... [--scale N]\n"
+    "        [--dpi N] [--force] --out DIR\n"
+    "                         build a figure board and write its bundle (PNG, SVG, panel list,\n"
+    "                         manifest); --source imports a table or image a measured slot uses,\n"
+    "                         a board project brings its own\n"
     "\n"
     "Options:\n"
     "  --version              print the version and exit\n"
@@ -75,6 +80,7 @@ constexpr Subcommand kSubcommands[] = {
     {"verify", &tsy::cli::runVerify},
     {"measure", &tsy::cli::runMeasure},
     {"lanes", &tsy::cli::runLanes},
+    {"board", &tsy::cli::runBoard},
 };
 
 }  // namespace
