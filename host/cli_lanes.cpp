@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/failure.h"
-#include "engine/text/number_text.h"
 #include "host/cli.h"
 #include "host/cli_spec.h"
 #include "measured/measured_engine.h"
@@ -22,32 +21,6 @@ namespace {
 int usage(const std::string& message) {
   std::fprintf(stderr, "tessaly lanes: %s\n", message.c_str());
   return 2;
-}
-
-std::string cellText(const json& value, const json& column) {
-  if (value.is_null()) return "";
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number() && column.contains("digits") && column["digits"].is_number_integer()) {
-    return fixedText(value.get<double>(), column["digits"].get<int>());
-  }
-  if (value.is_number()) return numberText(value.get<double>());
-  return value.dump();
-}
-
-void printTable(const json& table) {
-  std::string header;
-  for (const json& column : table.at("columns")) header += (header.empty() ? "" : "\t") + column.value("label", "");
-  std::printf("%s\n", header.c_str());
-  for (const json& row : table.at("rows")) {
-    std::string line;
-    bool first = true;
-    for (const json& column : table.at("columns")) {
-      const std::string key = column.value("key", "");
-      line += (first ? "" : "\t") + cellText(row.contains(key) ? row[key] : json(), column);
-      first = false;
-    }
-    std::printf("%s\n", line.c_str());
-  }
 }
 
 }  // namespace

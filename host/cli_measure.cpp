@@ -10,7 +10,6 @@
 
 #include "engine/base/failure.h"
 #include "engine/schema/normalize.h"
-#include "engine/text/number_text.h"
 #include "host/cli.h"
 #include "host/cli_spec.h"
 #include "measured/measured_engine.h"
@@ -27,33 +26,11 @@ int usage(const std::string& message) {
   return 2;
 }
 
-std::string cellText(const json& value, const json& column) {
-  if (value.is_null()) return "";
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number() && column.contains("digits") && column["digits"].is_number_integer()) {
-    return fixedText(value.get<double>(), column["digits"].get<int>());
-  }
-  if (value.is_number()) return numberText(value.get<double>());
-  return value.dump();
-}
-
 // The report as plain text: each table with its title, header, rows and note, then the caveats.
 void printReport(const json& report) {
   for (const json& table : report.at("tables")) {
     std::printf("%s\n", table.value("title", "").c_str());
-    std::string header;
-    for (const json& column : table.at("columns")) header += (header.empty() ? "" : "\t") + column.value("label", "");
-    std::printf("%s\n", header.c_str());
-    for (const json& row : table.at("rows")) {
-      std::string line;
-      bool first = true;
-      for (const json& column : table.at("columns")) {
-        const std::string key = column.value("key", "");
-        line += (first ? "" : "\t") + cellText(row.contains(key) ? row[key] : json(), column);
-        first = false;
-      }
-      std::printf("%s\n", line.c_str());
-    }
+    printTable(table);
     if (table.contains("note") && table["note"].is_string()) std::printf("%s\n", table["note"].get<std::string>().c_str());
     std::printf("\n");
   }

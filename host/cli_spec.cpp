@@ -9,6 +9,7 @@
 
 #include "engine/base/failure.h"
 #include "engine/schema/normalize.h"
+#include "engine/text/number_text.h"
 
 namespace tsy::cli {
 
@@ -179,6 +180,36 @@ bool setPath(json& record, std::string_view assignment) {
   }
   *node = parsed.is_discarded() ? json(value) : parsed;
   return true;
+}
+
+namespace {
+
+std::string cellText(const json& value, const json& column) {
+  if (value.is_null()) return "";
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number() && column.contains("digits") && column["digits"].is_number_integer()) {
+    return fixedText(value.get<double>(), column["digits"].get<int>());
+  }
+  if (value.is_number()) return numberText(value.get<double>());
+  return value.dump();
+}
+
+}  // namespace
+
+void printTable(const json& table) {
+  std::string header;
+  for (const json& column : table.at("columns")) header += (header.empty() ? "" : "\t") + column.value("label", "");
+  std::printf("%s\n", header.c_str());
+  for (const json& row : table.at("rows")) {
+    std::string line;
+    bool first = true;
+    for (const json& column : table.at("columns")) {
+      const std::string key = column.value("key", "");
+      line += (first ? "" : "\t") + cellText(row.contains(key) ? row[key] : json(), column);
+      first = false;
+    }
+    std::printf("%s\n", line.c_str());
+  }
 }
 
 }  // namespace tsy::cli

@@ -46,6 +46,10 @@ bool setPath(nlohmann::json& record, std::string_view assignment);
 // without being read whole. Fails with "读不了文件：{path}".
 std::vector<std::uint8_t> readBounded(const std::string& path, std::size_t limit);
 
+// A result table as tab-separated lines on standard output: the header of column labels, then
+// each row with numbers at their column's decimals.
+void printTable(const nlohmann::json& table);
+
 // Writes a file: created new, or with `force` replaced in one step. Fails with "写文件失败：{path}".
 void writeOutputFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, bool force);
 
