@@ -24,6 +24,15 @@ json style(const json& overrides = json::object()) {
 }
 const RandomStream kStream("FD-2026-0001", "foundation", "0.1.0");
 
+// The float RGB an indexed image stands for.
+FloatImage floatsOf(const IndexedPixels& pixels) {
+  FloatImage rgb;
+  for (const std::uint16_t i : *pixels.index) {
+    rgb.insert(rgb.end(), pixels.palette.begin() + 3 * i, pixels.palette.begin() + 3 * i + 3);
+  }
+  return rgb;
+}
+
 TEST(Foundation, GenerationIsReproducibleAndPinned) {
   const auto a = foundation::generate(params(), kStream);
   const auto b = foundation::generate(params(), kStream);
@@ -91,6 +100,11 @@ TEST(Foundation, RendersGreyAndPseudoPanels) {
   EXPECT_EQ(image.width, 1024);
   EXPECT_EQ(image.height, 768);
   EXPECT_FALSE(image.smooth);
+  // Both panels show one index plane through their own palettes.
+  const auto& pseudo = std::get<ImagePrimitive>(std::get<VectorPanel>(r.panels[1]).items[0]);
+  ASSERT_TRUE(image.indexed && pseudo.indexed);
+  EXPECT_EQ(image.indexed->index, pseudo.indexed->index);
+  EXPECT_NE(image.indexed->palette, pseudo.indexed->palette);
   // The SVG gets the field at its own size: exactly the pixels of the scale-1 drawing.
   ASSERT_TRUE(image.source.has_value());
   RenderContext unscaled{1, text};
@@ -102,7 +116,8 @@ TEST(Foundation, RendersGreyAndPseudoPanels) {
     ASSERT_TRUE(at2.source.has_value());
     EXPECT_EQ(at2.source->width, 512);
     EXPECT_EQ(at2.source->height, at1.height);
-    EXPECT_EQ(at2.source->rgb, at1.rgb) << panel;
+    ASSERT_TRUE(at2.source->indexed && at1.indexed);
+    EXPECT_EQ(floatsOf(*at2.source->indexed), floatsOf(*at1.indexed)) << panel;
   }
   EXPECT_EQ(countKind(grey, "circle"), 1u);  // the crosshair on the first spot
   EXPECT_EQ(countKind(grey, "line"), 5u);    // scale bar and four ticks
@@ -128,7 +143,8 @@ TEST(Foundation, ToneMappingAndInversion) {
   TextLabeller text;
   RenderContext context{1, text};
   auto pixels = [&](const json& s) {
-    return std::get<ImagePrimitive>(std::get<VectorPanel>(foundation::render(*data, s, context).panels[0]).items[0]).rgb;
+    return floatsOf(
+        *std::get<ImagePrimitive>(std::get<VectorPanel>(foundation::render(*data, s, context).panels[0]).items[0]).indexed);
   };
   const FloatImage plain = pixels(style());
   const FloatImage inverted = pixels(style({{"invert", true}}));

@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "engine/random/dmath.h"
 #include "engine/text/number_text.h"
+#include "render/scene/large_buffer.h"
 
 namespace tsy::foundation {
 
@@ -16,7 +18,6 @@ namespace {
 
 constexpr int kToneSteps = 4096;
 
-using Rgb = std::array<float, 3>;
 
 // Five colour stops per palette, spread evenly over [0, 1].
 std::array<std::array<double, 3>, 5> paletteStops(const std::string& palette) {
@@ -25,19 +26,20 @@ std::array<std::array<double, 3>, 5> paletteStops(const std::string& palette) {
   return {{{0, 0, 0}, {0.45, 0, 0.1}, {0.9, 0.2, 0}, {1, 0.7, 0.1}, {1, 1, 0.85}}};
 }
 
+// The grey and pseudocolour palettes, kToneSteps + 1 colours of three floats each.
 struct ToneTables {
-  std::vector<float> grey;  // kToneSteps + 1 entries
-  std::vector<Rgb> pseudo;
+  std::vector<float> grey;
+  std::vector<float> pseudo;
 };
 
 ToneTables toneTables(double gamma, bool invert, const std::string& palette) {
   const auto stops = paletteStops(palette);
   ToneTables t;
-  t.grey.resize(kToneSteps + 1);
-  t.pseudo.resize(kToneSteps + 1);
+  t.grey.resize(3 * (kToneSteps + 1));
+  t.pseudo.resize(3 * (kToneSteps + 1));
   for (int i = 0; i <= kToneSteps; ++i) {
     const double tone = dmath::pow(static_cast<double>(i) / kToneSteps, 1 / gamma);
-    t.grey[i] = static_cast<float>(invert ? 1 - tone : tone);
+    const auto grey = static_cast<float>(invert ? 1 - tone : tone);
     // Pseudocolour follows the uninverted tone.
     const double pos = std::clamp(tone, 0.0, 1.0) * 4;
     const int segment = std::min(3, static_cast<int>(std::floor(pos)));
@@ -45,7 +47,8 @@ ToneTables toneTables(double gamma, bool invert, const std::string& palette) {
     for (int ch = 0; ch < 3; ++ch) {
       const double a = stops[segment][ch];
       const double b = stops[segment + 1][ch];
-      t.pseudo[i][ch] = static_cast<float>(a + (b - a) * frac);
+      t.grey[3 * i + ch] = grey;
+      t.pseudo[3 * i + ch] = static_cast<float>(a + (b - a) * frac);
     }
   }
   return t;
@@ -79,13 +82,14 @@ std::vector<Tap> taps(int inSize, int outSize) {
 
 // Bilinear resampling of the field to outW x outH, as tone-table indices. The column taps
 // are worked out once, not once per row.
-std::vector<std::uint16_t> resampledIndices(const FoundationData& data, int outW, int outH) {
+std::shared_ptr<const std::vector<std::uint16_t>> resampledIndices(const FoundationData& data, int outW, int outH) {
   static_assert(kToneSteps <= 0xFFFF);
   const int w = data.width;
   const std::vector<Tap> columns = taps(w, outW);
   const std::vector<Tap> rows = taps(data.height, outH);
-  std::vector<std::uint16_t> out(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH));
-  std::uint16_t* dst = out.data();
+  auto out = std::make_shared<std::vector<std::uint16_t>>(
+      largeZeroedVector<std::uint16_t>(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH)));
+  std::uint16_t* dst = out->data();
   if (outW == w && outH == data.height) {
     // Every tap has weight 0: the blend below gives each (finite) value back unchanged.
     for (const float v : data.field) *dst++ = static_cast<std::uint16_t>(toneIndex(v));
@@ -132,8 +136,8 @@ Readout readout(const FoundationData& data, TextLabeller& text) {
   return r;
 }
 
-VectorPanel panel(const FoundationData& data, std::string id, std::string title, FloatImage rgb, int outW, int outH,
-                  std::optional<ImageSource> source, const Readout& r, const std::string& crossColour) {
+VectorPanel panel(const FoundationData& data, std::string id, std::string title, IndexedPixels pixels, int outW,
+                  int outH, std::optional<ImageSource> source, const Readout& r, const std::string& crossColour) {
   const double W = data.width;
   const double H = data.height;
   const double L = r.barPixels;
@@ -143,7 +147,7 @@ VectorPanel panel(const FoundationData& data, std::string id, std::string title,
   p.width = W;
   p.height = H;
   p.plot = {0, 0, W, H};
-  p.items.push_back(ImagePrimitive{0, 0, W, H, outW, outH, std::move(rgb), false, std::move(source)});
+  p.items.push_back(ImagePrimitive{0, 0, W, H, outW, outH, {}, false, std::move(source), std::move(pixels)});
   p.items.push_back(RectPrimitive{4, 4, std::min(W - 8, 148.0), 24, "rgba(9,15,29,0.72)", "rgba(148,163,184,0.45)", 0.6});
   p.items.push_back(TextPrimitive{8, 11, r.title, 6.8, TextAnchor::Start, TextBaseline::Alphabetic, "#38bdf8", 700, {}});
   p.items.push_back(TextPrimitive{8, 21, r.fwhm, 6.4, TextAnchor::Start, TextBaseline::Alphabetic, "#f8fafc", 600, {}});
@@ -171,36 +175,25 @@ RenderResult render(const FoundationData& data, const json& style, RenderContext
   const ToneTables tables = toneTables(style.value("gamma", 1.0), invert, style.value("palette", "fire"));
   const int outW = std::max(1, static_cast<int>(roundHalfUp(data.width * context.scale)));
   const int outH = std::max(1, static_cast<int>(roundHalfUp(data.height * context.scale)));
-  const std::vector<std::uint16_t> indices = resampledIndices(data, outW, outH);
+  // Both panels show one index plane, each through its own palette.
+  const auto indices = resampledIndices(data, outW, outH);
   const Readout r = readout(data, context.text);
 
   // The field at its own size, for the SVG to enlarge, when the drawing scale enlarges it.
   const bool enlarged = outW != data.width || outH != data.height;
-  const std::vector<std::uint16_t> own = enlarged ? resampledIndices(data, data.width, data.height) : std::vector<std::uint16_t>{};
-  const auto toned = [&](const std::vector<std::uint16_t>& at, const auto& colourOf) {
-    FloatImage rgb(at.size() * 3);
-    for (std::size_t i = 0; i < at.size(); ++i) {
-      const Rgb c = colourOf(at[i]);
-      rgb[3 * i] = c[0];
-      rgb[3 * i + 1] = c[1];
-      rgb[3 * i + 2] = c[2];
-    }
-    return rgb;
-  };
-  const auto sourceOf = [&](const auto& colourOf) -> std::optional<ImageSource> {
+  const auto own = enlarged ? resampledIndices(data, data.width, data.height) : nullptr;
+  const auto sourceOf = [&](const std::vector<float>& palette) -> std::optional<ImageSource> {
     if (!enlarged) return std::nullopt;
-    return ImageSource{data.width, data.height, toned(own, colourOf)};
+    return ImageSource{data.width, data.height, {}, IndexedPixels{own, palette}};
   };
-  const auto greyOf = [&](std::uint16_t i) { return Rgb{tables.grey[i], tables.grey[i], tables.grey[i]}; };
-  const auto pseudoOf = [&](std::uint16_t i) { return tables.pseudo[i]; };
 
   RenderResult result;
   const std::string greyTitle = invert ? context.text.t("灰度（反相）", "Grayscale (inverted)") : context.text.t("灰度", "Grayscale");
-  result.panels.push_back(panel(data, "grey", greyTitle, toned(indices, greyOf), outW, outH, sourceOf(greyOf), r,
-                                invert ? "#0284c7" : "#38bdf8"));
+  result.panels.push_back(panel(data, "grey", greyTitle, IndexedPixels{indices, tables.grey}, outW, outH,
+                                sourceOf(tables.grey), r, invert ? "#0284c7" : "#38bdf8"));
   if (pseudo) {
-    result.panels.push_back(panel(data, "pseudo", context.text.t("伪彩", "Pseudocolor"), toned(indices, pseudoOf), outW,
-                                  outH, sourceOf(pseudoOf), r, "#22d3ee"));
+    result.panels.push_back(panel(data, "pseudo", context.text.t("伪彩", "Pseudocolor"), IndexedPixels{indices, tables.pseudo},
+                                  outW, outH, sourceOf(tables.pseudo), r, "#22d3ee"));
   }
   return result;
 }

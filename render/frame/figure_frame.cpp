@@ -85,18 +85,18 @@ ComposedFigure compose(const FigureBody& body, const FooterText& footer, const s
   }
   const double canvasHeight = panelsTop + body.height + footerHeight + roundHalfUp(0.7 * m);
 
-  std::unique_ptr<DrawingSurface> raster = createSurface(canvasWidth, canvasHeight);
+  RasterSurface raster(canvasWidth, canvasHeight);
   std::optional<SvgRecorder> recorder;
   std::optional<MirroredSurface> mirror;
   if (svg) {
     recorder.emplace([](const RgbaImage& image) {
       return encodePng(image.rgba, static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height));
     });
-    mirror.emplace(*raster, *recorder);
+    mirror.emplace(raster, *recorder);
   }
-  DrawingSurface& surface = mirror ? static_cast<DrawingSurface&>(*mirror) : *raster;
-  const int width = raster->width();
-  const int height = raster->height();
+  DrawingSurface& surface = mirror ? static_cast<DrawingSurface&>(*mirror) : raster;
+  const int width = raster.width();
+  const int height = raster.height();
 
   FrameCollector collector;
   surface.setFillStyle("#ffffff");
@@ -135,11 +135,12 @@ ComposedFigure compose(const FigureBody& body, const FooterText& footer, const s
   ComposedFigure figure;
   figure.width = width;
   figure.height = height;
-  figure.rgba = raster->getImageData(0, 0, width, height).rgba;
   figure.panelRects = std::move(collector.panelRects);
   figure.tags = std::move(collector.tags);
   figure.tagRects = std::move(collector.tagRects);
-  if (svg) figure.svg = recorder->finish(*raster, width, height, *svg);
+  // The SVG reads the finished surface first; then its pixels move into the figure, uncopied.
+  if (svg) figure.svg = recorder->finish(raster, width, height, *svg);
+  figure.rgba = raster.takeImageData().rgba;
   return figure;
 }
 

@@ -11,4 +11,11 @@ std::unique_ptr<DrawingSurface> DrawingSurface::createImageScratch(std::span<con
   return scratch;
 }
 
+std::unique_ptr<DrawingSurface> DrawingSurface::createIndexedScratch(const IndexedPixels& pixels, int w, int h) {
+  RgbaImage image = toRgbaImage(pixels, w, h);
+  std::unique_ptr<DrawingSurface> scratch = createScratch(w, h);
+  scratch->putImageData(image, 0, 0);
+  return scratch;
+}
+
 }  // namespace tsy

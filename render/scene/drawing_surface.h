@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "render/scene/indexed_pixels.h"
+
 namespace tsy {
 
 // Width and the ascent/descent of the ink bounding box of a text in the current font
@@ -116,6 +118,8 @@ class DrawingSurface {
   // createScratch followed by putImageData of the image's bytes at 0, 0. A back end may
   // fill its own pixels from the floats in one pass instead.
   virtual std::unique_ptr<DrawingSurface> createImageScratch(std::span<const float> rgb, int w, int h);
+  // The same for indexed pixels (exactly w x h indices and a palette that is not empty).
+  virtual std::unique_ptr<DrawingSurface> createIndexedScratch(const IndexedPixels& pixels, int w, int h);
 };
 
 }  // namespace tsy

@@ -38,4 +38,12 @@ bool matchesPixelCount(const FloatImage& rgb, int width, int height);
 // does not match the size; callers that take untrusted records check matchesPixelCount first.
 RgbaImage toRgbaImage(std::span<const float> rgb, int width, int height);
 
+// True when pixels hold exactly width * height indices and a palette of whole colours, at
+// least one.
+bool matchesPixelCount(const IndexedPixels& pixels, int width, int height);
+
+// The RGBA image of indexed pixels, alpha 255, each colour converted as the floats would be.
+// Throws InternalFault when matchesPixelCount does not hold.
+RgbaImage toRgbaImage(const IndexedPixels& pixels, int width, int height);
+
 }  // namespace tsy

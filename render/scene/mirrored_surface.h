@@ -70,6 +70,9 @@ class MirroredSurface final : public DrawingSurface {
   std::unique_ptr<DrawingSurface> createImageScratch(std::span<const float> rgb, int w, int h) override {
     return surface_.createImageScratch(rgb, w, h);
   }
+  std::unique_ptr<DrawingSurface> createIndexedScratch(const IndexedPixels& pixels, int w, int h) override {
+    return surface_.createIndexedScratch(pixels, w, h);
+  }
 
  private:
   DrawingSurface& surface_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/scene/float_image.h"
+#include "render/scene/indexed_pixels.h"
 
 namespace tsy {
 
@@ -74,6 +75,7 @@ struct ImageSource {
   int width = 0;
   int height = 0;
   FloatImage rgb{};  // width * height * 3 values
+  std::optional<IndexedPixels> indexed{};  // when set, the pixels instead of rgb
 };
 
 // Raster image scaled into the box (x, y, w, h) ("image"); smooth false samples nearest.
@@ -86,6 +88,8 @@ struct ImagePrimitive {
   // When set, the SVG embeds this instead of rgb and its image element does the enlarging,
   // so the file holds the picture at its own size; the raster draws rgb as before.
   std::optional<ImageSource> source{};
+  // When set, the pixels instead of rgb (which stays empty): copies share the index plane.
+  std::optional<IndexedPixels> indexed{};
 };
 
 // One drawing instruction of a scene, in panel coordinates at scale 1.

@@ -103,15 +103,22 @@ void paintPath(DrawingSurface& s, const PathPrimitive& p) {
   }
 }
 
+// A scratch surface holding float or indexed pixels; none when they do not match the size.
+std::unique_ptr<DrawingSurface> pixelScratch(DrawingSurface& s, const FloatImage& rgb,
+                                             const std::optional<IndexedPixels>& indexed, int w, int h) {
+  if (w <= 0 || h <= 0) return nullptr;
+  if (indexed) return matchesPixelCount(*indexed, w, h) ? s.createIndexedScratch(*indexed, w, h) : nullptr;
+  return matchesPixelCount(rgb, w, h) ? s.createImageScratch(rgb, w, h) : nullptr;
+}
+
 void paintImage(DrawingSurface& s, const ImagePrimitive& p) {
   if (!allFinite({p.x, p.y, p.w, p.h})) return;
-  if (p.width <= 0 || p.height <= 0 || !matchesPixelCount(p.rgb, p.width, p.height)) return;
-  std::unique_ptr<DrawingSurface> scratch = s.createImageScratch(p.rgb, p.width, p.height);
+  std::unique_ptr<DrawingSurface> scratch = pixelScratch(s, p.rgb, p.indexed, p.width, p.height);
+  if (!scratch) return;
   s.setImageSmoothingEnabled(p.smooth);
-  const ImageSource* source = p.source ? &*p.source : nullptr;
-  if (source && source->width > 0 && source->height > 0 &&
-      matchesPixelCount(source->rgb, source->width, source->height)) {
-    const std::unique_ptr<DrawingSurface> small = s.createImageScratch(source->rgb, source->width, source->height);
+  const std::unique_ptr<DrawingSurface> small =
+      p.source ? pixelScratch(s, p.source->rgb, p.source->indexed, p.source->width, p.source->height) : nullptr;
+  if (small) {
     s.drawResampledImage(*scratch, *small, p.x, p.y, p.w, p.h);
   } else {
     s.drawImage(*scratch, p.x, p.y, p.w, p.h);

@@ -54,4 +54,33 @@ void argbToRgbaRow(const std::uint32_t* argb, std::uint8_t* rgba, int count) {
   }
 }
 
+void indexedToArgb(const std::uint16_t* index, std::span<const std::uint32_t> table, std::uint32_t* argb,
+                   std::size_t count) {
+  const std::size_t last = table.size() - 1;
+  for (std::size_t i = 0; i < count; ++i) argb[i] = table[std::min<std::size_t>(index[i], last)];
+}
+
+void argbToRgbaInPlace(std::uint8_t* pixels, std::size_t count) {
+  // A piece at a time: opaque pieces (almost all of a figure) swizzle in a loop that
+  // vectorises; a piece with some translucent pixel takes the division, pixel by pixel.
+  constexpr std::size_t kPiece = 1024;
+  for (std::size_t start = 0; start < count; start += kPiece) {
+    const std::size_t n = std::min(kPiece, count - start);
+    std::uint8_t* bytes = pixels + 4 * start;
+    std::uint32_t words[kPiece];
+    std::memcpy(words, bytes, 4 * n);
+    std::uint32_t alphas = 0xFF000000u;
+    for (std::size_t i = 0; i < n; ++i) alphas &= words[i];
+    if (alphas == 0xFF000000u) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t px = words[i];
+        words[i] = (px >> 16 & 0xFFu) | (px & 0xFF00u) | (px & 0xFFu) << 16 | (px & 0xFF000000u);
+      }
+      std::memcpy(bytes, words, 4 * n);
+    } else {
+      argbToRgbaRow(words, bytes, static_cast<int>(n));
+    }
+  }
+}
+
 }  // namespace tsy

@@ -3,7 +3,9 @@
 // pixel of every figure, so they are written to vectorise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace tsy {
 
@@ -12,5 +14,13 @@ void floatRgbToArgbRow(const float* rgb, std::uint32_t* argb, int count);
 
 // count ARGB words to RGBA bytes, undoing the premultiplication of translucent pixels.
 void argbToRgbaRow(const std::uint32_t* argb, std::uint8_t* rgba, int count);
+
+// count indices to the words of a colour table; indices past the table take its last word
+// (the table is not empty).
+void indexedToArgb(const std::uint16_t* index, std::span<const std::uint32_t> table, std::uint32_t* argb,
+                   std::size_t count);
+
+// The same for count pixels where they lie: 4 * count bytes of ARGB words become RGBA bytes.
+void argbToRgbaInPlace(std::uint8_t* pixels, std::size_t count);
 
 }  // namespace tsy

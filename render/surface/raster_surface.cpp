@@ -7,6 +7,8 @@
 #include "engine/base/failure.h"
 #include "engine/text/number_text.h"
 #include "render/scene/colour.h"
+#include "render/scene/float_image.h"
+#include "render/scene/large_buffer.h"
 #include "render/surface/pixel_transfer.h"
 
 namespace tsy {
@@ -117,17 +119,22 @@ RasterSurface::RasterSurface(double width, double height) {
   // Cairo cannot address more than 32767 pixels a side; asking for more would give a
   // surface in an error state that silently draws nothing.
   if (w > kMaxSide || h > kMaxSide) throw Failure("2D drawing is not available");
-  width_ = static_cast<int>(w);
-  height_ = static_cast<int>(h);
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface_);
+  allocate(static_cast<int>(w), static_cast<int>(h));
+}
+
+void RasterSurface::allocate(int w, int h) {
+  width_ = w;
+  height_ = h;
+  // Cairo draws into pixels this surface owns, so takeImageData can hand them over without a copy.
+  try {
+    pixels_ = largeZeroedVector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  } catch (const std::bad_alloc&) {
     throw Failure("2D drawing is not available");
   }
+  surface_ = cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
   cr_ = cairo_create(surface_);
-  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
-    cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+    release();
     throw Failure("2D drawing is not available");
   }
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
@@ -139,9 +146,30 @@ RasterSurface::RasterSurface(double width, double height) {
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
 }
 
-RasterSurface::~RasterSurface() {
+void RasterSurface::release() {
   cairo_destroy(cr_);
+  // Finished first: nothing may reach the pixels through a reference still held elsewhere.
+  cairo_surface_finish(surface_);
   cairo_surface_destroy(surface_);
+  cr_ = nullptr;
+  surface_ = nullptr;
+}
+
+RasterSurface::~RasterSurface() { release(); }
+
+RgbaImage RasterSurface::takeImageData() {
+  cairo_surface_flush(surface_);
+  RgbaImage image;
+  image.width = width_;
+  image.height = height_;
+  release();
+  argbToRgbaInPlace(pixels_.data(), static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  image.rgba = std::move(pixels_);
+  state_ = State{};
+  saved_.clear();
+  dashAlpha_ = 1;
+  allocate(1, 1);
+  return image;
 }
 
 std::unique_ptr<DrawingSurface> createSurface(double width, double height) {
@@ -165,6 +193,21 @@ std::unique_ptr<DrawingSurface> RasterSurface::createImageScratch(std::span<cons
     floatRgbToArgbRow(rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3,
                       reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), w);
   }
+  cairo_surface_mark_dirty(scratch->surface_);
+  return scratch;
+}
+
+std::unique_ptr<DrawingSurface> RasterSurface::createIndexedScratch(const IndexedPixels& pixels, int w, int h) {
+  if (!matchesPixelCount(pixels, w, h)) {
+    throw InternalFault("createIndexedScratch: index count or palette does not match the image size");
+  }
+  const std::size_t colours = pixels.palette.size() / 3;
+  std::vector<std::uint32_t> table(colours);
+  floatRgbToArgbRow(pixels.palette.data(), table.data(), static_cast<int>(colours));
+  auto scratch = std::make_unique<RasterSurface>(w, h);
+  cairo_surface_flush(scratch->surface_);
+  indexedToArgb(pixels.index->data(), table, reinterpret_cast<std::uint32_t*>(scratch->pixels_.data()),
+                static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   cairo_surface_mark_dirty(scratch->surface_);
   return scratch;
 }

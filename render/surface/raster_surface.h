@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,11 +80,16 @@ class RasterSurface final : public DrawingSurface {
   RgbaImage createImageData(int w, int h) override;
   void putImageData(const RgbaImage& image, int x, int y) override;
   RgbaImage getImageData(int x, int y, int w, int h) override;
+  // All pixels as getImageData(0, 0, width, height) gives them, converted where they lie
+  // instead of copied; the surface is a fresh 1 x 1 transparent one afterwards.
+  RgbaImage takeImageData();
   void drawImage(DrawingSurface& source, double x, double y, double w, double h) override;
 
   std::unique_ptr<DrawingSurface> createScratch(int w, int h) override;
   // The floats go straight into Cairo's pixels, without an RGBA copy.
   std::unique_ptr<DrawingSurface> createImageScratch(std::span<const float> rgb, int w, int h) override;
+  // The palette is converted once; each pixel is then one table look-up.
+  std::unique_ptr<DrawingSurface> createIndexedScratch(const IndexedPixels& pixels, int w, int h) override;
 
   // The font families Pango uses for the runs of text in the current font.
   std::vector<std::string> resolvedFontFamilies(const std::string& text);
@@ -114,6 +120,8 @@ class RasterSurface final : public DrawingSurface {
     bool singular = false;  // the transform cannot be inverted: nothing is drawn
   };
 
+  void allocate(int w, int h);
+  void release();
   bool transformBy(const cairo_matrix_t& t);
   void addPoint(double x, double y, bool move);
   void applyStroke();
@@ -122,8 +130,9 @@ class RasterSurface final : public DrawingSurface {
   std::shared_ptr<const ShapedFont> fontFor(const std::string& text);
   const ShapedFont& currentFont();
 
-  int width_;
-  int height_;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> pixels_;  // Cairo's ARGB words, width_ * 4 bytes a row
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   TextShaper& shaper_ = TextShaper::forThisThread();

@@ -3,7 +3,9 @@
 #include "engine/base/failure.h"
 #include "render/scene/float_image.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <limits>
 #include <numbers>
 
@@ -139,6 +141,42 @@ TEST(RasterSurface, ImageScratchHoldsTheConvertedFloats) {
   EXPECT_THROW(s.createImageScratch(std::vector<float>(5), 1, 2), InternalFault);
   EXPECT_THROW(s.createImageScratch(std::vector<float>((RasterSurface::kMaxSide + 1) * 3), RasterSurface::kMaxSide + 1, 1),
                Failure);
+}
+
+TEST(RasterSurface, IndexedScratchHoldsThePaletteColours) {
+  // Indices past the palette take its last colour.
+  const std::vector<float> palette = {0.5f, 0.0f, 1.0f, 0.2f, 0.998f, 0.002f, 1.5f, -1.0f, 0.25f};
+  const std::vector<std::uint16_t> index = {0, 1, 2, 3, 65535, 1, 2, 0, 1, 2};
+  FloatImage rgb;
+  for (const std::uint16_t i : index) {
+    const std::size_t c = 3 * std::min<std::size_t>(i, 2);
+    rgb.insert(rgb.end(), palette.begin() + static_cast<std::ptrdiff_t>(c), palette.begin() + static_cast<std::ptrdiff_t>(c) + 3);
+  }
+  const IndexedPixels pixels{std::make_shared<const std::vector<std::uint16_t>>(index), palette};
+  RasterSurface s(1, 1);
+  EXPECT_EQ(s.createIndexedScratch(pixels, 5, 2)->getImageData(0, 0, 5, 2).rgba, toRgbaImage(rgb, 5, 2).rgba);
+  EXPECT_EQ(toRgbaImage(pixels, 5, 2).rgba, toRgbaImage(rgb, 5, 2).rgba);
+  EXPECT_THROW(s.createIndexedScratch(pixels, 3, 3), InternalFault);
+  EXPECT_THROW(s.createIndexedScratch(IndexedPixels{pixels.index, {}}, 5, 2), InternalFault);
+}
+
+TEST(RasterSurface, TakenImageDataIsGetImageDataAndLeavesAFreshSurface) {
+  // Big enough for several pieces of the in-place conversion, one of them with a translucent pixel.
+  RasterSurface s(100, 50);
+  s.setFillStyle("#3366cc");
+  s.fillRect(0, 0, 100, 40);
+  s.setFillStyle("rgba(255,0,0,0.2)");
+  s.fillRect(10, 45, 3, 1);
+  s.translate(5, 5);
+  const RgbaImage before = s.getImageData(0, 0, 100, 50);
+  const RgbaImage taken = s.takeImageData();
+  EXPECT_EQ(taken.width, 100);
+  EXPECT_EQ(taken.height, 50);
+  EXPECT_EQ(taken.rgba, before.rgba);
+  EXPECT_EQ(s.width(), 1);
+  EXPECT_EQ(pixel(s, 0, 0), kClear);
+  s.fillRect(0, 0, 1, 1);  // untransformed, in the default black
+  EXPECT_EQ(pixel(s, 0, 0), kBlack);
 }
 
 TEST(RasterSurface, PutImageDataIgnoresTransformClipAndCompositing) {
