@@ -5,6 +5,7 @@
 #include "board/plan_engine.h"
 #include "engine/base/failure.h"
 #include "engine/core/app_info.h"
+#include "engine/export/figure_bundle.h"
 #include "engine/export/manifest.h"
 #include "engine/provenance/digests.h"
 #include "engine/provenance/marks.h"
@@ -26,8 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kMeasuredStatement = "实测数据分析";
-
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::string statementPair() { return std::string(marks::kStatementZh) + " / " + std::string(marks::kStatementEn); }
 
@@ -86,35 +85,18 @@ BoardExport PlanEngine::exportBoard(const json& planInput, const BoardExportOpti
   BoardExport out;
   out.baseName = (simulated ? "SIM_" : "") + std::string("board_") + fileStem(plan.name, 50, "board") + "_" + b.checkCode;
   const std::string& base = out.baseName;
-  std::vector<ManifestEntry> entries;
-  const auto add = [&](std::string name, std::string_view mime, const char* kind, std::vector<std::uint8_t> bytes) -> ManifestEntry& {
-    out.files.push_back({std::move(name), std::string(mime), std::move(bytes)});
-    entries.push_back(makeManifestEntry(out.files.back().name, kind, out.files.back().bytes));
-    return entries.back();
-  };
-
-  PngEncodeOptions png;
-  png.dpi = options.dpi;
-  png.level = static_cast<std::int64_t>(figure.width) * figure.height > 8000000 ? 3 : 6;
-  png.text = {{"Title", plan.name},
-              {"Description", description},
-              {"Software", appLine},
-              {"tsy:data_origin", origin},
-              {"tsy:simulated_tiles", joinTexts(b.simulated, ",")},
-              {"tsy:purpose", purpose},
-              {"tsy:check_code", b.checkCode}};
-  const std::string imageHash = perceptualHash(figure.rgba, figure.width, figure.height);
-  ManifestEntry& pngEntry = add(base + ".png", "image/png", "figure",
-                                encodePng(figure.rgba, static_cast<std::uint32_t>(figure.width),
-                                          static_cast<std::uint32_t>(figure.height), png));
-  pngEntry.perceptualHash = imageHash;
-  pngEntry.width = figure.width;
-  pngEntry.height = figure.height;
-  pngEntry.dpi = options.dpi;
-  ManifestEntry& svgEntry = add(base + ".svg", "image/svg+xml", "figure", bytesOf(figure.svg.value_or(std::string())));
-  svgEntry.width = figure.width;
-  svgEntry.height = figure.height;
-  add(base + "_面板清单.txt", "text/plain", "table", bytesOf(panelList(b)));
+  FigureBundle bundle;
+  const PngTextMap pngText = {{"Title", plan.name},
+                              {"Description", description},
+                              {"Software", appLine},
+                              {"tsy:data_origin", origin},
+                              {"tsy:simulated_tiles", joinTexts(b.simulated, ",")},
+                              {"tsy:purpose", purpose},
+                              {"tsy:check_code", b.checkCode}};
+  const ManifestEntry& pngEntry = bundle.addPng(base + ".png", figure, pngText, options.dpi);
+  const std::string imageHash = *pngEntry.perceptualHash;
+  bundle.addSvg(base + ".svg", figure);
+  bundle.addText(base + "_面板清单.txt", panelList(b));
 
   ordered_json fields = ordered_json::object();
   ordered_json boardJson = {{"name", plan.name}, {"template", plan.templateId}, {"columns", plan.columns},
@@ -125,9 +107,7 @@ BoardExport PlanEngine::exportBoard(const json& planInput, const BoardExportOpti
   fields["purpose"] = {{"id", plan.purpose}, {"label", purpose}};
   fields["tiles"] = b.records;
   fields["checkCode"] = b.checkCode;
-  ordered_json files = ordered_json::array();
-  for (const ManifestEntry& e : entries) files.push_back(toJson(e));
-  fields["files"] = std::move(files);
+  fields["files"] = bundle.entriesJson();
   fields["app"] = {{"name", std::string(kAppName)}, {"version", std::string(kAppVersion)}};
   fields["createdAt"] = isoUtcText(at);
   ordered_json manifest;
@@ -138,6 +118,7 @@ BoardExport PlanEngine::exportBoard(const json& planInput, const BoardExportOpti
     for (auto it = fields.begin(); it != fields.end(); ++it) manifest[it.key()] = it.value();
     manifest["signature"] = nullptr;
   }
+  out.files = std::move(bundle.files);
   out.files.push_back(manifestFile(base, manifest));
 
   if (simulated) out.fingerprints.push_back("img:" + imageHash);

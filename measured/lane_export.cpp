@@ -4,6 +4,7 @@
 
 #include "engine/core/app_info.h"
 #include "engine/export/export_workbook.h"
+#include "engine/export/figure_bundle.h"
 #include "engine/export/manifest.h"
 #include "engine/export/xlsx_writer.h"
 #include "engine/provenance/digests.h"
@@ -29,8 +30,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kStatement = "实测数据分析";
 constexpr std::string_view kDescription = "实测数据分析：泳道剖面定量";
 constexpr std::string_view kXlsxMime = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::string percentText(double fraction) { return fixedText(fraction * 100, 1); }
 
@@ -134,29 +133,11 @@ MeasuredExport MeasuredEngine::exportLanes(const json& spec, const MeasuredExpor
   out.baseName = measuredBaseName(image.name, w.checkCode, "image");
   const std::string& base = out.baseName;
 
-  std::vector<ManifestEntry> entries;
-  const auto add = [&](std::string name, std::string_view mime, const char* kind, std::vector<std::uint8_t> bytes) -> ManifestEntry& {
-    out.files.push_back({std::move(name), std::string(mime), std::move(bytes)});
-    entries.push_back(makeManifestEntry(out.files.back().name, kind, out.files.back().bytes));
-    return entries.back();
-  };
-
-  PngEncodeOptions png;
-  png.dpi = options.dpi;
-  png.level = static_cast<std::int64_t>(figure.width) * figure.height > 8000000 ? 3 : 6;
-  png.text = {{"Title", image.name}, {"Description", out.legend}, {"Software", appLine}};
-  for (const auto& field : provenance) png.text.push_back(field);
-  ManifestEntry& pngEntry = add(base + ".png", "image/png", "figure",
-                                encodePng(figure.rgba, static_cast<std::uint32_t>(figure.width),
-                                          static_cast<std::uint32_t>(figure.height), png));
-  pngEntry.perceptualHash = perceptualHash(figure.rgba, figure.width, figure.height);
-  pngEntry.width = figure.width;
-  pngEntry.height = figure.height;
-  pngEntry.dpi = options.dpi;
-  ManifestEntry& svgEntry = add(base + ".svg", "image/svg+xml", "figure", bytesOf(figure.svg.value_or(std::string())));
-  svgEntry.width = figure.width;
-  svgEntry.height = figure.height;
-  add(base + ".xlsx", kXlsxMime, "table", writeXlsx(laneWorkbook(w), at));
+  FigureBundle bundle;
+  PngTextMap pngText = {{"Title", image.name}, {"Description", out.legend}, {"Software", appLine}};
+  pngText.insert(pngText.end(), provenance.begin(), provenance.end());
+  bundle.addFigure(base, figure, pngText, options.dpi);
+  bundle.add(base + ".xlsx", std::string(kXlsxMime), "table", writeXlsx(laneWorkbook(w), at));
 
   ordered_json m = ordered_json::object();
   m["format"] = kManifestFormat;
@@ -169,13 +150,12 @@ MeasuredExport MeasuredEngine::exportLanes(const json& spec, const MeasuredExpor
   for (const LogEntry& e : w.spec.log) log.push_back({{"at", e.at}, {"text", e.text}});
   m["log"] = std::move(log);
   m["checkCode"] = w.checkCode;
-  ordered_json files = ordered_json::array();
-  for (const ManifestEntry& e : entries) files.push_back(tsy::toJson(e));
-  m["files"] = std::move(files);
+  m["files"] = bundle.entriesJson();
   m["app"] = {{"name", std::string(kAppName)}, {"version", std::string(kAppVersion)}};
   m["createdAt"] = isoUtcText(at);
   m["signature"] = nullptr;
   out.manifest = std::move(m);
+  out.files = std::move(bundle.files);
   out.files.push_back(manifestFile(base, out.manifest));
   out.width = figure.width;
   out.height = figure.height;

@@ -6,6 +6,7 @@
 #include "engine/base/failure.h"
 #include "engine/core/app_info.h"
 #include "engine/export/export_workbook.h"
+#include "engine/export/figure_bundle.h"
 #include "engine/export/manifest.h"
 #include "engine/export/xlsx_writer.h"
 #include "engine/provenance/digests.h"
@@ -67,8 +68,6 @@ std::string adjustName(const std::string& id) {
   if (id == "bh") return "BH-FDR";
   return "Holm";
 }
-
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
 
@@ -166,37 +165,20 @@ MeasuredExport MeasuredEngine::exportAnalysis(const json& spec, const MeasuredEx
   out.baseName = measuredBaseName(file.name, w.checkCode);
   const std::string& base = out.baseName;
 
-  std::vector<ManifestEntry> entries;
-  const auto add = [&](std::string name, std::string_view mime, const char* kind, std::vector<std::uint8_t> bytes) -> ManifestEntry& {
-    out.files.push_back({std::move(name), std::string(mime), std::move(bytes)});
-    entries.push_back(makeManifestEntry(out.files.back().name, kind, out.files.back().bytes));
-    return entries.back();
-  };
-
-  PngEncodeOptions png;
-  png.dpi = options.dpi;
-  png.level = static_cast<std::int64_t>(figure.width) * figure.height > 8000000 ? 3 : 6;
-  png.text = {{"Title", svg.title},
-              {"Description", out.legend},
-              {"Software", appLine},
-              {"tsy:data_origin", "measured"},
-              {"tsy:source_name", file.name},
-              {"tsy:source_sha256", file.sha256},
-              {"tsy:steps", applied},
-              {"tsy:excluded", excluded},
-              {"tsy:check_code", w.checkCode}};
-  ManifestEntry& pngEntry = add(base + ".png", "image/png", "figure",
-                                encodePng(figure.rgba, static_cast<std::uint32_t>(figure.width),
-                                          static_cast<std::uint32_t>(figure.height), png));
-  pngEntry.perceptualHash = perceptualHash(figure.rgba, figure.width, figure.height);
-  pngEntry.width = figure.width;
-  pngEntry.height = figure.height;
-  pngEntry.dpi = options.dpi;
-  add(base + ".xlsx", kXlsxMime, "table", writeXlsx(measuredWorkbook(w, report, out.legend), at));
-  add(base + "_图注草稿.txt", "text/plain", "table", bytesOf(out.legend + "\n"));
-  ManifestEntry& svgEntry = add(base + ".svg", "image/svg+xml", "figure", bytesOf(figure.svg.value_or(std::string())));
-  svgEntry.width = figure.width;
-  svgEntry.height = figure.height;
+  FigureBundle bundle;
+  const PngTextMap pngText = {{"Title", svg.title},
+                              {"Description", out.legend},
+                              {"Software", appLine},
+                              {"tsy:data_origin", "measured"},
+                              {"tsy:source_name", file.name},
+                              {"tsy:source_sha256", file.sha256},
+                              {"tsy:steps", applied},
+                              {"tsy:excluded", excluded},
+                              {"tsy:check_code", w.checkCode}};
+  bundle.addPng(base + ".png", figure, pngText, options.dpi);
+  bundle.add(base + ".xlsx", std::string(kXlsxMime), "table", writeXlsx(measuredWorkbook(w, report, out.legend), at));
+  bundle.addText(base + "_图注草稿.txt", out.legend + "\n");
+  bundle.addSvg(base + ".svg", figure);
 
   ordered_json m = ordered_json::object();
   m["format"] = kManifestFormat;
@@ -225,13 +207,12 @@ MeasuredExport MeasuredEngine::exportAnalysis(const json& spec, const MeasuredEx
   for (const LogEntry& e : w.spec.log) log.push_back({{"at", e.at}, {"text", e.text}});
   m["log"] = std::move(log);
   m["checkCode"] = w.checkCode;
-  ordered_json files = ordered_json::array();
-  for (const ManifestEntry& e : entries) files.push_back(tsy::toJson(e));
-  m["files"] = std::move(files);
+  m["files"] = bundle.entriesJson();
   m["app"] = {{"name", std::string(kAppName)}, {"version", std::string(kAppVersion)}};
   m["createdAt"] = isoUtcText(at);
   m["signature"] = nullptr;
   out.manifest = m;
+  out.files = std::move(bundle.files);
   out.files.push_back(manifestFile(base, out.manifest));
   out.width = figure.width;
   out.height = figure.height;

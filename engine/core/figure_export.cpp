@@ -5,6 +5,7 @@
 
 #include "engine/core/app_info.h"
 #include "engine/export/export_workbook.h"
+#include "engine/export/figure_bundle.h"
 #include "engine/export/manifest.h"
 #include "engine/export/table_csv.h"
 #include "engine/export/xlsx_writer.h"
@@ -62,43 +63,6 @@ class PartClock {
 };
 
 // Files and their manifest entries, kept side by side in bundle order.
-struct Bundle {
-  std::vector<OutputFile> files;
-  std::vector<ManifestEntry> entries;
-
-  ManifestEntry& add(std::string name, std::string mime, std::string kind, std::vector<std::uint8_t> bytes) {
-    files.push_back({std::move(name), std::move(mime), std::move(bytes)});
-    const OutputFile& f = files.back();
-    entries.push_back(makeManifestEntry(f.name, std::move(kind), f.bytes));
-    return entries.back();
-  }
-
-  void addFigure(const std::string& stem, const ComposedFigure& figure, const PngTextMap& text, int dpi) {
-    PngEncodeOptions png;
-    png.dpi = dpi;
-    png.level = exportDeflateLevel(static_cast<std::uint32_t>(figure.width), static_cast<std::uint32_t>(figure.height));
-    png.text = text;
-    addPng(stem + ".png", figure, png, dpi);
-    addSvg(stem + ".svg", figure);
-  }
-
-  void addPng(std::string name, const ComposedFigure& figure, const PngEncodeOptions& png, int dpi) {
-    ManifestEntry& e = add(std::move(name), "image/png", "figure",
-                           encodePng(figure.rgba, static_cast<std::uint32_t>(figure.width),
-                                     static_cast<std::uint32_t>(figure.height), png));
-    e.perceptualHash = perceptualHash(figure.rgba, figure.width, figure.height);
-    e.width = figure.width;
-    e.height = figure.height;
-    e.dpi = dpi;
-  }
-
-  void addSvg(std::string name, const ComposedFigure& figure) {
-    ManifestEntry& e = add(std::move(name), "image/svg+xml", "figure", bytesOf(figure.svg.value_or(std::string())));
-    e.width = figure.width;
-    e.height = figure.height;
-  }
-};
-
 }  // namespace
 
 ExportOptions exportOptionsFromJson(const json& options) {
@@ -206,7 +170,7 @@ FigureExport exportFigure(SimulationEngine& engine, const json& specInput, const
   png.dpi = options.dpi;
   png.level = exportDeflateLevel(static_cast<std::uint32_t>(figure.width), static_cast<std::uint32_t>(figure.height));
   png.text = pngText(svg.title);
-  Bundle bundle;
+  FigureBundle bundle;
   std::vector<std::uint8_t> pngBytes = encodePng(figure.rgba, static_cast<std::uint32_t>(figure.width),
                                                  static_cast<std::uint32_t>(figure.height), png);
   clock.mark("png");
