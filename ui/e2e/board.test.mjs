@@ -1,7 +1,8 @@
 // The figure board in chromium against `tessaly serve`: a stats figure from the generate tab, a
 // foundation placeholder from the module picker and a slot replaced by a pasted table's analysis
 // make a three-panel board with letters A–C; a slot edited in the generate tab comes back
-// through the banner; the board exports as downloads whose names mark it simulated.
+// through the banner; the board exports as downloads whose names mark it simulated, and saves
+// as a board project that a fresh page opens.
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -129,7 +130,26 @@ describe('figure board', { timeout: 300_000 }, () => {
       [['simulated', manifest.checkCode, count, 1]],
     );
     assert.ok(stored.known.some((f) => f === 'img:' + stored.records[0].figures[0]));
-    assert.deepEqual(errors, []);
+
+    // saved on the board tab it is a board project, which a fresh page opens on its board tab
+    const download = page.waitForEvent('download');
+    await page.getByRole('button', { name: '保存工程' }).click();
+    const project = path.join(folder, (await download).suggestedFilename());
+    await (await download).saveAs(project);
+    assert.equal(path.basename(project), '未命名图版.tsyproj');
+    const reopened = await bench.openPage();
+    const chooser = reopened.page.waitForEvent('filechooser');
+    await reopened.page.getByRole('button', { name: '打开工程' }).click();
+    await (await chooser).setFiles(project);
+    await reopened.page.locator('.notice').waitFor({ timeout: RENDER_TIMEOUT });
+    assert.equal(await reopened.page.locator('.notice .notice-text').textContent(), '已打开图版「未命名图版」，各实测图位的原件哈希与保存时一致。');
+    assert.equal(await reopened.page.getByRole('tab', { name: '拼版' }).getAttribute('aria-selected'), 'true');
+    await drawn(reopened.page, 3);
+    const opened = await board(reopened.page);
+    assert.deepEqual(opened.plan.slots, state.plan.slots);
+    assert.equal(opened.result.checkCode, manifest.checkCode);
+    assert.deepEqual([...errors, ...reopened.errors], []);
+    await reopened.page.close();
     await page.close();
   });
 });
