@@ -47,8 +47,7 @@ export function BoardExport() {
         <ExportChoices options={options} onChange={setOptions} />
       </div>
       <p className="field-help">
-        {t.t('写出整张图版的 PNG 和 SVG、面板清单和导出清单。')}
-        {simulated && t.t('含模拟面板，文件名以 SIM_ 开头。')}
+        {[t.t('写出整张图版的 PNG 和 SVG、面板清单和导出清单。'), ...(simulated ? [t.t('含模拟面板，文件名以 SIM_ 开头。')] : [])].join(t.lang === 'en' ? ' ' : '')}
       </p>
       <button type="button" className="export-run" disabled={running || result?.ready !== true} onClick={() => void run()}>
         {running ? t.t('正在导出…') : t.t('导出图版')}

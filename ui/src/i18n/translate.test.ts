@@ -4,7 +4,7 @@ import { fill, mergeTables, Translator } from './translate';
 const dictionary = mergeTables({
   b: { 生成: 'Generate', '没有这个模块：{0}': 'No such module: {0}', 中文: '' },
   a: { 生成: 'Make', '「{0}」超出 {1}–{2}，已调整为 {3}': '"{0}" is outside {1}–{2}; set to {3}', 光斑数: 'Number of spots' },
-  c: { '第{0}步：{1}': 'Step {0}: {1}', '第{0}步：{1}，{2}': 'Step {0}: {1}, then {2}', '{1}在{0}': '{1} at {0}' },
+  c: { '第{0}步：{1}': 'Step {0}: {1}', '第{0}步：{1}，{2}': 'Step {0}: {1}, then {2}', '{1}在{0}': '{1} at {0}', '已改写分组和效应{0}': 'Groups and effects rewritten{0}', '（共 {0} 组）': ' ({0} groups)' },
 });
 
 describe('Translator.t', () => {
@@ -38,6 +38,8 @@ describe('Translator.message', () => {
     // the template with more fixed text wins over a shorter one that also matches
     ['第3步：甲，乙', 'Step 3: 甲, then 乙'],
     ['第3步：甲', 'Step 3: 甲'],
+    // an argument filled from a template of its own
+    ['已改写分组和效应（共 2 组）', 'Groups and effects rewritten (2 groups)'],
     ['一段没有模板的话', '一段没有模板的话'],
     ['没有这个模块：', 'No such module: '],
   ])('%s → %s', (text, expected) => {

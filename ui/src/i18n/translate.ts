@@ -8,6 +8,7 @@ export type Dictionary = Readonly<Record<string, string>>;
 
 const ZERO_WIDTH_SPACE = /\u200B/g;
 const PLACEHOLDER = /\{(\d+)\}/g;
+const CJK = /[\u3400-\u9fff]/;
 
 /** Merges named sub-tables in the order of their names; a later table wins on a repeated key. */
 export function mergeTables(tables: Record<string, Dictionary>): Dictionary {
@@ -71,7 +72,7 @@ export class Translator {
   /**
    * A text that arrives filled in (an engine message, a stored notice): the exact entry when
    * there is one, else the template it was filled from, with each argument translated when the
-   * argument itself is a dictionary entry (a field label, for instance).
+   * argument itself is a dictionary entry (a field label, for instance) or filled from one.
    */
   message(text: string): string {
     const exact = this.english(text);
@@ -82,7 +83,9 @@ export class Translator {
       const args: string[] = [];
       template.indices.forEach((index, k) => {
         const arg = m[k + 1];
-        args[index] = this.english(arg) ?? arg;
+        // An argument that was itself filled from a template (a clause the engine appends) is
+        // translated the same way; it is always shorter than the text, so this ends.
+        args[index] = this.english(arg) ?? (arg.length < text.length && CJK.test(arg) ? this.message(arg) : arg);
       });
       return template.english
         .replace(PLACEHOLDER, (whole, index: string) => args[Number(index)] ?? whole)
