@@ -168,6 +168,7 @@ void Channel::hostCommand(ChannelRequest& request, const AnswerSink& done) {
     const json body = parseJsonBody(request.body);
     return commands_->open(stringField(body, "title"), filtersOf(body), done);
   }
+  if (path == "/host/launch-file") return commands_->launchFile(done);
   if (path == "/host/save") {
     Envelope envelope = decodeEnvelope(request.body);
     request.body = {};

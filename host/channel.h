@@ -63,6 +63,8 @@ class HostCommands {
   virtual void save(OutputBytes file, std::vector<FileFilter> filters, AnswerSink done) = 0;
   virtual void saveFolder(std::string title, std::vector<OutputBytes> files, AnswerSink done) = 0;
   virtual void open(std::string title, std::vector<FileFilter> filters, AnswerSink done) = 0;
+  // The file the window was started with, handed over once; afterwards {"none": true}.
+  virtual void launchFile(AnswerSink done) = 0;
 };
 
 // The value of one parameter of an undecoded query ("a=1&session=x"), or empty.

@@ -39,6 +39,10 @@ struct FakeFiles : HostCommands {
     filters = std::move(f);
     done(ChannelAnswer::json(200, {{"cancelled", true}}));
   }
+  void launchFile(AnswerSink done) override {
+    calls.push_back("launch-file");
+    done(ChannelAnswer::json(200, {{"none", true}}));
+  }
 };
 
 // A channel on its own main context; call() answers a request, running the loop until it does.
@@ -122,7 +126,7 @@ TEST_F(ChannelFixture, OnlyTheDesktopPageLearnsTheEnvironmentLanguage) {
 TEST_F(ChannelFixture, ServeModeHasNoHostPaths) {
   make(HostMode::Browser);
   EXPECT_EQ(jsonOf(call("GET", "/host/info"))["mode"], "browser");
-  for (const char* path : {"/host/save", "/host/save-folder", "/host/open"}) {
+  for (const char* path : {"/host/save", "/host/save-folder", "/host/open", "/host/launch-file"}) {
     EXPECT_EQ(call("POST", path, envelope({{"name", "a.png"}}, {{1}})).status, 404) << path;
   }
   EXPECT_TRUE(files.calls.empty());
@@ -255,7 +259,8 @@ TEST_F(ChannelFixture, HostCommandsGetCheckedNamesOnly) {
   ASSERT_EQ(files.filters.size(), 1u);
   EXPECT_EQ(files.filters[0].name, "工程文件");
   EXPECT_EQ(files.filters[0].patterns, std::vector<std::string>{"*.tsyproj"});
-  EXPECT_EQ(files.calls, (std::vector<std::string>{"save", "save-folder", "save-folder", "open"}));
+  EXPECT_EQ(jsonOf(call("POST", "/host/launch-file")), (json{{"none", true}}));
+  EXPECT_EQ(files.calls, (std::vector<std::string>{"save", "save-folder", "save-folder", "open", "launch-file"}));
 }
 
 TEST(QueryParameter, FindsTheNamedValue) {

@@ -13,7 +13,7 @@ int runEngine(const Args& args);   // tessaly engine: JSON requests in, JSON ans
 int runModules(const Args& args);  // tessaly modules [--json]
 int runRender(const Args& args);   // tessaly render MODULE --seed CODE ... -o FILE.png
 int runExport(const Args& args);   // tessaly export MODULE --seed CODE ... --out DIR
-int runDesktop(const Args& args);  // tessaly [--smoke-test OUT.png]: the window
+int runDesktop(const Args& args);  // tessaly [--smoke-test OUT.png] [--] [FILE]: the window
 int runServe(const Args& args);    // tessaly serve [--port N]
 int runPack(const Args& args);     // tessaly pack MODULE --seed CODE ... -o FILE.tsyproj
 int runOpen(const Args& args);     // tessaly open FILE: 0 when readable, 1 when refused

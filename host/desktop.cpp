@@ -1,10 +1,12 @@
-// tessaly with no command: the desktop window. The page and its channel come over the custom
-// scheme tessaly://app/; engine answers are finished from the main loop when they arrive.
+// tessaly with no command or with a project file: the desktop window. The page and its channel
+// come over the custom scheme tessaly://app/; engine answers are finished from the main loop
+// when they arrive. A file named on the command line waits for the page to ask for it.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -154,13 +156,16 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 }
 
 // --smoke-test: load the page, ask the engine for a render through the page's own fetch, check
-// that the RGBA arrived whole, check that the page cannot navigate away, snapshot, exit.
+// that the RGBA arrived whole, check that the page cannot navigate away, snapshot, exit. With a
+// file to open it also waits for the notice the page's open flow leaves, and reports it.
 struct SmokeTest {
   WebKitWebView* view = nullptr;
   std::string output;
   int exitCode = 1;
   bool probing = false;
   bool renderSeen = false;  // an engine render answered before any probe of ours ran
+  bool awaitNotice = false;
+  std::string notice;  // the first notice the page showed, with the project name beside it
   std::string pageCheckCode;
   std::string report;
 
@@ -265,17 +270,24 @@ void probeRender(SmokeTest* test) {
                            r["rgba"].get<std::int64_t>() == r["width"].get<std::int64_t>() * r["height"].get<std::int64_t>() * 4 &&
                            r["rest"] == r["rgba"];
         if (!whole) return t->fail("render answer incomplete: " + text);
-        t->report = "page '" + r.value("title", std::string()) + "' showed its preview " + t->pageCheckCode + "; render " + r["width"].dump() + "x" +
+        t->report = "page '" + r.value("title", std::string()) + "' showed its preview " + t->pageCheckCode +
+                    (t->notice.empty() ? "" : "; " + t->notice) + "; render " + r["width"].dump() + "x" +
                     r["height"].dump() + ", rgba " + r["rgba"].dump() + " bytes as " + r.value("type", std::string());
         probeNavigation(t);
       },
       test);
 }
 
-// The page's own preview, drawn from its own render request: the check code it shows.
+// The page's own preview, drawn from its own render request: the check code it shows; and the
+// notice bar with the project name field.
 constexpr const char* kPagePreviewProbe = R"JS(
 const canvas = document.querySelector('canvas.preview-canvas');
-return canvas && canvas.dataset.checkCode ? canvas.dataset.checkCode : '';
+const notice = document.querySelector('.notice-bar .notice');
+const name = document.querySelector('input.project-name');
+return JSON.stringify({
+  code: canvas && canvas.dataset.checkCode ? canvas.dataset.checkCode : '',
+  notice: notice ? notice.dataset.kind + " '" + notice.querySelector('.notice-text').textContent + "'" : '',
+  project: name ? name.value : ''});
 )JS";
 
 // Waits until the page has drawn its first preview through the channel, then probes the
@@ -287,9 +299,14 @@ gboolean waitForPagePreview(gpointer data) {
       [](GObject* source, GAsyncResult* result, gpointer self) {
         auto* t = static_cast<SmokeTest*>(self);
         std::string error;
-        const std::string code = jsResult(WEBKIT_WEB_VIEW(source), result, &error);
-        if (!error.empty()) return t->fail("page preview probe: " + error);
-        if (code.empty() || !t->renderSeen) {
+        const json page = json::parse(jsResult(WEBKIT_WEB_VIEW(source), result, &error), nullptr, false);
+        if (!error.empty() || !page.is_object()) return t->fail("page preview probe: " + error);
+        const std::string code = page.value("code", std::string()), notice = page.value("notice", std::string());
+        // An ok notice fades after a few seconds: keep the first one seen.
+        if (t->notice.empty() && !notice.empty()) {
+          t->notice = "notice " + notice + " in project '" + page.value("project", std::string()) + "'";
+        }
+        if (code.empty() || !t->renderSeen || (t->awaitNotice && t->notice.empty())) {
           g_timeout_add(250, waitForPagePreview, t);
           return;
         }
@@ -311,14 +328,24 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 int runWindow(const Args& args) {
   std::string smokeOutput;
+  std::optional<std::string> launchFile;
+  bool onlyFiles = false;  // after "--" every argument is a file name, even one like an option
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--smoke-test" && i + 1 < args.size()) {
+    const std::string arg(args[i]);
+    if (!onlyFiles && arg == "--smoke-test" && i + 1 < args.size()) {
       smokeOutput = std::string(args[++i]);
+    } else if (!onlyFiles && arg == "--") {
+      onlyFiles = true;
+    } else if ((onlyFiles || !arg.starts_with("-")) && !launchFile) {
+      launchFile = arg;
     } else {
-      std::fprintf(stderr, "tessaly: unexpected argument '%s'\n", std::string(args[i]).c_str());
+      std::fprintf(stderr, "tessaly: unexpected argument '%s'\n", arg.c_str());
       return 2;
     }
   }
+  // The window's class and icon match the installed desktop entry tessaly.desktop.
+  g_set_prgname("tessaly");
+  g_set_application_name("Tessaly");
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr,
                  "tessaly: cannot open a display. Run `tessaly serve` and open the address it prints in a browser.\n");
@@ -326,6 +353,7 @@ int runWindow(const Args& args) {
   }
   const bool smoke = !smokeOutput.empty();
 
+  gtk_window_set_default_icon_name("tessaly");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Tessaly — Ostrel");
   gtk_window_set_default_size(GTK_WINDOW(window), kWindowWidth, kWindowHeight);
@@ -336,6 +364,12 @@ int runWindow(const Args& args) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   DesktopFiles files(GTK_WINDOW(window), nullptr);
+  if (launchFile) {
+    // Made absolute now: the page asks for it later, and the name it shows is the file's own.
+    gchar* absolute = g_canonicalize_filename(launchFile->c_str(), nullptr);
+    files.setLaunchFile(absolute);
+    g_free(absolute);
+  }
   auto channel = std::make_unique<Channel>(HostMode::Desktop, g_main_context_default(), &files, kDesktopSessions);
   files.setChannel(channel.get());
 
@@ -372,6 +406,7 @@ int runWindow(const Args& args) {
   if (smoke) {
     test.view = WEBKIT_WEB_VIEW(view);
     test.output = smokeOutput;
+    test.awaitNotice = launchFile.has_value();
     channel->watchEngineAnswers([&test](const EngineAnswerNote& note) {
       if (note.ok && note.kind == "render") test.renderSeen = true;
     });

@@ -1,11 +1,10 @@
 #include "host/desktop_files.h"
 
-#include <glib/gstdio.h>
-
 #include <memory>
 
 #include "engine/base/failure.h"
 #include "host/file_name.h"
+#include "host/whole_file.h"
 
 namespace tsy::host {
 
@@ -135,31 +134,16 @@ void DesktopFiles::open(std::string title, std::vector<FileFilter> filters, Answ
   addFilters(GTK_FILE_CHOOSER(dialog), filters);
   runDialog(dialog, [done = std::move(done)](std::string path) {
     if (path.empty()) return done(ChannelAnswer::json(200, {{"cancelled", true}}));
-    runInWorker(
-        [path] {
-          GStatBuf info;
-          if (g_stat(path.c_str(), &info) == 0 && static_cast<std::size_t>(info.st_size) > kMaxEnvelopeBytes) {
-            return ChannelAnswer::json(500, {{"error", "文件太大，无法打开：" + path}});
-          }
-          gchar* contents = nullptr;
-          gsize length = 0;
-          GError* error = nullptr;
-          if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-            std::string message = "读文件失败：" + path + "（" + error->message + "）";
-            g_error_free(error);
-            return ChannelAnswer::json(500, {{"error", message}});
-          }
-          std::vector<std::uint8_t> bytes(contents, contents + length);
-          g_free(contents);
-          gchar* base = g_path_get_basename(path.c_str());
-          json head = {{"name", base}, {"bytes", {{"$buffer", 0}}}};
-          g_free(base);
-          std::vector<std::vector<std::uint8_t>> buffers;
-          buffers.push_back(std::move(bytes));
-          return ChannelAnswer::envelope(encodeEnvelope(std::move(head), std::move(buffers)));
-        },
-        done);
+    runInWorker([path] { return readFileAnswer(path); }, done);
   });
+}
+
+void DesktopFiles::launchFile(AnswerSink done) {
+  if (!launchFile_) return done(ChannelAnswer::json(200, {{"none", true}}));
+  // Handed over once: a reload of the page starts empty, as after a plain start.
+  const std::string path = std::move(*launchFile_);
+  launchFile_.reset();
+  runInWorker([path] { return readFileAnswer(path); }, std::move(done));
 }
 
 }  // namespace tsy::host

@@ -1,4 +1,6 @@
 // The tessaly executable: the desktop window and the headless subcommands.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,9 +12,11 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tessaly [COMMAND] [OPTIONS]\n"
+    "       tessaly [--] FILE.tsyproj\n"
     "\n"
     "Tessaly: a workbench for life-science figures and data. Without a command it opens the\n"
-    "workbench window.\n"
+    "workbench window; with a project file it opens the window with that project (put \"--\"\n"
+    "before a file whose name could be taken for a command or an option).\n"
     "\n"
     "Commands:\n"
     "  serve [--port N]       serve the workbench to a browser on 127.0.0.1 (no display needed);\n"
@@ -83,12 +87,26 @@ constexpr Subcommand kSubcommands[] = {
     {"board", &tsy::cli::runBoard},
 };
 
+// A first argument that is no command and no option opens the window when it names a project
+// file: a name ending in .tsyproj (opened or refused by the page), or any existing regular file.
+bool namesProjectFile(std::string_view arg) {
+  if (arg.empty() || arg.starts_with("-")) return false;
+  constexpr std::string_view kExtension = ".tsyproj";
+  if (arg.size() > kExtension.size()) {
+    std::string tail(arg.substr(arg.size() - kExtension.size()));
+    for (char& c : tail) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (tail == kExtension) return true;
+  }
+  struct stat info {};
+  return ::stat(std::string(arg).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const tsy::cli::Args args(argv + 1, argv + argc);
   // The hidden --smoke-test OUT.png opens the window, checks one render and snapshots it.
-  if (args.empty() || args[0] == "--smoke-test") return tsy::cli::runDesktop(args);
+  if (args.empty() || args[0] == "--smoke-test" || args[0] == "--") return tsy::cli::runDesktop(args);
   if (args[0] == "--version") {
     std::printf("%s\n", std::string(tsy::kAppLine).c_str());
     return 0;
@@ -100,6 +118,7 @@ int main(int argc, char** argv) {
   for (const Subcommand& sub : kSubcommands) {
     if (args[0] == sub.name) return sub.run(tsy::cli::Args(args.begin() + 1, args.end()));
   }
+  if (namesProjectFile(args[0])) return tsy::cli::runDesktop(args);
   std::fprintf(stderr, "tessaly: unknown command '%s'\n\n%s", argv[1], kUsage);
   return 2;
 }

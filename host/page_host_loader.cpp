@@ -1,5 +1,6 @@
-// tessaly (no command) and tessaly serve: load the page host module that sits beside the
-// executable and hand it the arguments. Only that fixed path is tried, never a search path.
+// tessaly (no command, or a project file) and tessaly serve: load the page host module and hand
+// it the arguments. Only two fixed places relative to the executable are tried, never a search
+// path: beside it (a build tree), then ../lib/tessaly/ (an installation).
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -13,21 +14,32 @@ namespace tsy::cli {
 
 namespace {
 
-std::string besideExecutable(const char* file) {
+std::string executableFolder() {
   std::string self(4096, '\0');
   const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
   if (length <= 0 || static_cast<std::size_t>(length) >= self.size()) return {};
   self.resize(static_cast<std::size_t>(length));
   const std::size_t slash = self.rfind('/');
-  return slash == std::string::npos ? std::string() : self.substr(0, slash + 1) + file;
+  return slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
 }
 
 int runPageHost(const char* entry, const Args& args) {
-  const std::string path = besideExecutable(host::kPageHostFile);
-  if (path.empty()) {
+  const std::string folder = executableFolder();
+  if (folder.empty()) {
     std::fprintf(stderr, "tessaly: cannot find the folder of the executable\n");
     return 1;
   }
+  const std::string candidates[] = {folder + host::kPageHostFile,
+                                    folder + host::kInstalledPageHostDir + host::kPageHostFile};
+  std::string path;
+  for (const std::string& candidate : candidates) {
+    if (::access(candidate.c_str(), F_OK) == 0) {
+      path = candidate;
+      break;
+    }
+  }
+  // Neither present: dlopen of the first names the missing file in its message.
+  if (path.empty()) path = candidates[0];
   // Never unloaded: GTK and WebKit do not survive being unmapped.
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {

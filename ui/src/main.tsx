@@ -1,5 +1,5 @@
 // Start-up: decide the language, open a fresh engine session, load the core, build the stores,
-// start the preview loop, then draw the page.
+// start the preview loop, draw the page, then open the file the window was started with.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
@@ -8,7 +8,8 @@ import { catalogueOf } from './catalogue/catalogue';
 import { loadCore } from './core/core';
 import { HttpEngineLink } from './engine/channel';
 import { EngineClient } from './engine/EngineClient';
-import { chooseFileAccess } from './files/fileAccess';
+import { chooseFileAccess, hostLaunchFile } from './files/fileAccess';
+import { openProject } from './flows/projectFlows';
 import { buildDictionary } from './i18n/dictionary';
 import { detectLanguage } from './i18n/language';
 import { Translator } from './i18n/translate';
@@ -96,6 +97,8 @@ async function start(root: HTMLElement) {
         </AppProvider>
       </StrictMode>,
     );
+    // A project file named when the window was started goes through the open button's flow.
+    if (info.mode === 'desktop') void openProject(services, () => hostLaunchFile());
   } catch (e) {
     // Before the dictionary exists: the page's own tables still translate this line.
     const translator = new Translator(lang, buildDictionary({ modules: [], groups: [] }));

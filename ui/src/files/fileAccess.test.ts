@@ -7,6 +7,7 @@ import {
   chooseFileAccess,
   DesktopFileAccess,
   fromBase64,
+  hostLaunchFile,
   toBase64,
   type BrowserPage,
   type NativeBridge,
@@ -108,6 +109,21 @@ describe('DesktopFileAccess', () => {
   it('fails with the host message when it cannot write', async () => {
     const { access } = host(() => Response.json({ error: '写文件失败：a.png' }, { status: 500 }));
     await expect(access.saveFile(file('a.png', [1]), projectFilter)).rejects.toThrow('写文件失败：a.png');
+  });
+});
+
+describe('hostLaunchFile', () => {
+  it('takes the start-up file from an envelope, nothing from JSON, and fails with the host message', async () => {
+    const answer = (response: Response) => {
+      const calls: [string, RequestInit | undefined][] = [];
+      return { calls, fetchFn: async (url: string, init?: RequestInit) => (calls.push([url, init]), response) };
+    };
+    const opened = answer(new Response(encodeEnvelope({ name: 'p.tsyproj', bytes: new Uint8Array([7]) }) as BodyInit, { headers: { 'Content-Type': 'application/octet-stream' } }));
+    expect(await hostLaunchFile(opened.fetchFn)).toEqual({ name: 'p.tsyproj', bytes: new Uint8Array([7]) });
+    expect(opened.calls).toEqual([['/host/launch-file', { method: 'POST' }]]);
+    expect(await hostLaunchFile(answer(Response.json({ none: true })).fetchFn)).toBeNull();
+    const refused = answer(Response.json({ error: '读文件失败：/a.tsyproj（不是普通文件）' }, { status: 500 }));
+    await expect(hostLaunchFile(refused.fetchFn)).rejects.toThrow('读文件失败：/a.tsyproj（不是普通文件）');
   });
 });
 

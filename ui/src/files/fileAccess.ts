@@ -84,6 +84,21 @@ async function failure(response: Response): Promise<Error> {
   return new Error(`HTTP ${response.status}`);
 }
 
+/** A host answer that carries a file as an envelope; any JSON answer (a cancel) gives null. */
+async function openedFrom(response: Response): Promise<OpenedFile | null> {
+  if (!response.ok) throw await failure(response);
+  if ((response.headers.get('Content-Type') ?? '').startsWith('application/octet-stream')) {
+    const opened = decodeEnvelope(new Uint8Array(await response.arrayBuffer()));
+    if (typeof opened.name === 'string' && opened.bytes instanceof Uint8Array) return { name: opened.name, bytes: opened.bytes };
+  }
+  return null;
+}
+
+/** The file the desktop window was started with, handed over once; null when there is none. */
+export async function hostLaunchFile(fetchFn: Fetch = (input, init) => fetch(input, init)): Promise<OpenedFile | null> {
+  return openedFrom(await fetchFn('/host/launch-file', { method: 'POST' }));
+}
+
 const hostFilters = (filter: FileFilter) => [{ name: filter.name, patterns: filter.extensions.map((e) => `*.${e}`) }];
 
 /** The desktop host's dialogs, reached over its /host paths. */
@@ -117,12 +132,7 @@ export class DesktopFileAccess implements FileAccess {
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ title: this.translate(filter.name), filters: hostFilters({ ...filter, name: this.translate(filter.name) }) }),
     });
-    if (!response.ok) throw await failure(response);
-    if ((response.headers.get('Content-Type') ?? '').startsWith('application/octet-stream')) {
-      const opened = decodeEnvelope(new Uint8Array(await response.arrayBuffer()));
-      if (typeof opened.name === 'string' && opened.bytes instanceof Uint8Array) return { name: opened.name, bytes: opened.bytes };
-    }
-    return null;
+    return openedFrom(response);
   }
 
   private async post(path: string, body: Uint8Array): Promise<Record<string, unknown>> {

@@ -215,4 +215,16 @@ describe('opening a project', () => {
     expect(deps.sim.snapshot.notice).toEqual({ kind: 'error', text: '打不开：{0}', args: ['这不是有效的工程文件'] });
     expect(deps.sim.snapshot.spec).toBe(before);
   });
+
+  it('the start-up file comes through its own source, without a dialog, with the same notices', async () => {
+    const seen: unknown[] = [];
+    const { deps } = setup({ openProject: async (...args) => (seen.push(args), { track: 'plan', plan: { name: 'B' } }) }, new ScriptedFiles());
+    await openProject(deps, async () => file);
+    expect(seen).toEqual([[file.bytes, ['img:0123456789abcdef']]]);
+    expect(deps.sim.snapshot.notice?.text).toBe('已打开图版「{0}」，各实测图位的原件哈希与保存时一致。');
+    await openProject(deps, async () => {
+      throw new Error('读文件失败：/tmp/a.tsyproj（No such file or directory）');
+    });
+    expect(deps.sim.snapshot.notice).toEqual({ kind: 'error', text: '打不开：{0}', args: ['读文件失败：/tmp/a.tsyproj（No such file or directory）'] });
+  });
 });

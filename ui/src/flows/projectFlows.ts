@@ -1,7 +1,7 @@
 // Saving and opening project files from the top bar: which track is saved, the file name, the
 // engine's packers and openers, and the notice each outcome leaves. A cancelled dialog is no
 // error and leaves no notice; a failure leaves the stores as they were.
-import type { FileAccess, FileFilter } from '../files/fileAccess';
+import type { FileAccess, FileFilter, OpenedFile } from '../files/fileAccess';
 import type { BoardStore } from '../state/BoardStore';
 import type { LaneStore } from '../state/LaneStore';
 import type { MeasuredFile, MeasuredSpec } from '../measured/measuredSpec';
@@ -108,11 +108,17 @@ const SIMULATION_TEXT: Record<string, string> = {
   mismatch: '已打开工程「{0}」，文件内容与保存记录存在差异。{1}',
 };
 
-/** Asks for a project file and opens it into the track it belongs to. */
-export async function openProject(d: ProjectFlowDeps): Promise<void> {
+/**
+ * Opens a project file into the track it belongs to: by default the one the user picks; the
+ * desktop window's start-up file comes through `choose` instead, with the same notices.
+ */
+export async function openProject(
+  d: ProjectFlowDeps,
+  choose: () => Promise<OpenedFile | null> = () => d.files.openFile(PROJECT_FILTER),
+): Promise<void> {
   const notify = (notice: Notice) => d.sim.setNotice(notice);
   try {
-    const file = await d.files.openFile(PROJECT_FILTER);
+    const file = await choose();
     if (!file) return;
     const answer = (await d.client.openProject(file.bytes, d.known.list())) as OpenAnswer;
     if (answer.track === 'measurement') {
