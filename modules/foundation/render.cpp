@@ -95,17 +95,27 @@ std::shared_ptr<const std::vector<std::uint16_t>> resampledIndices(const Foundat
     for (const float v : data.field) *dst++ = static_cast<std::uint16_t>(toneIndex(v));
     return out;
   }
+  // Along rows first, then between rows. Enlarging, consecutive output rows read the same
+  // two field rows, so each field row is resampled along once and kept while it is needed.
+  const auto along = [&](int fieldRow, std::vector<double>& line) {
+    const float* in = data.field.data() + static_cast<std::size_t>(fieldRow) * w;
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      const double fx = columns[j].weight;
+      line[j] = (1 - fx) * static_cast<double>(in[columns[j].near]) + fx * static_cast<double>(in[columns[j].far]);
+    }
+  };
+  std::vector<double> upper(columns.size()), lower(columns.size());
+  int upperRow = -1, lowerRow = -1;
   for (const Tap& row : rows) {
-    const float* upper = data.field.data() + static_cast<std::size_t>(row.near) * w;
-    const float* lower = data.field.data() + static_cast<std::size_t>(row.far) * w;
+    if (row.near == lowerRow) {
+      std::swap(upper, lower);
+      std::swap(upperRow, lowerRow);
+    }
+    if (row.near != upperRow) along(upperRow = row.near, upper);
+    if (row.far != lowerRow) along(lowerRow = row.far, lower);
     const double fy = row.weight;
-    for (const Tap& column : columns) {
-      const double fx = column.weight;
-      // Rows first, then between rows.
-      const double top = (1 - fx) * static_cast<double>(upper[column.near]) + fx * static_cast<double>(upper[column.far]);
-      const double bottom =
-          (1 - fx) * static_cast<double>(lower[column.near]) + fx * static_cast<double>(lower[column.far]);
-      *dst++ = static_cast<std::uint16_t>(toneIndex((1 - fy) * top + fy * bottom));
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      *dst++ = static_cast<std::uint16_t>(toneIndex((1 - fy) * upper[j] + fy * lower[j]));
     }
   }
   return out;

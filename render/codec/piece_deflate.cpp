@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -110,7 +109,51 @@ constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1
 constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-void readDynamicTables(BitCursor& in, Huffman& literals, Huffman& distances) {
+// For walking a block without producing its output: per kSkipBits-bit prefix, how many bits the
+// code there and its extra bits take, with kThenDistance set on length codes. 0 leaves the code
+// to the exact decoder: longer codes, the end of the block and symbols that are not allowed.
+constexpr int kSkipBits = 11;
+constexpr std::uint8_t kThenDistance = 0x80;
+using SkipTable = std::array<std::uint8_t, 1 << kSkipBits>;
+
+// lengths are the code lengths of n symbols; skipOf gives a symbol's entry (0 for none).
+template <typename SkipOf>
+void buildSkipTable(const std::uint8_t* lengths, int n, SkipTable& table, SkipOf skipOf) {
+  table.fill(0);
+  std::array<int, 16> count{};
+  for (int s = 0; s < n; ++s) ++count[lengths[s]];
+  count[0] = 0;
+  std::array<int, 16> next{};
+  int code = 0;
+  for (int len = 1; len < 16; ++len) {
+    code = (code + count[len - 1]) << 1;
+    next[len] = code;
+  }
+  for (int s = 0; s < n; ++s) {
+    const int len = lengths[s];
+    if (len == 0) continue;
+    const int c = next[len]++;
+    const int entry = len > kSkipBits ? 0 : skipOf(s, len);
+    if (entry == 0) continue;
+    int reversed = 0;
+    for (int b = 0; b < len; ++b) reversed |= ((c >> b) & 1) << (len - 1 - b);
+    for (int k = reversed; k < (1 << kSkipBits); k += 1 << len) table[k] = static_cast<std::uint8_t>(entry);
+  }
+}
+
+void buildSkipTables(const std::uint8_t* litLengths, int nlit, const std::uint8_t* distLengths, int ndist,
+                     SkipTable& literals, SkipTable& distances) {
+  buildSkipTable(litLengths, nlit, literals, [](int s, int len) {
+    if (s < 256) return len;
+    if (s == 256 || s > 285) return 0;
+    return (len + kLengthExtra[static_cast<std::size_t>(s - 257)]) | kThenDistance;
+  });
+  buildSkipTable(distLengths, ndist, distances,
+                 [](int s, int len) { return s < 30 ? len + kDistanceExtra[static_cast<std::size_t>(s)] : 0; });
+}
+
+void readDynamicTables(BitCursor& in, Huffman& literals, Huffman& distances, SkipTable& literalSkips,
+                       SkipTable& distanceSkips) {
   static constexpr std::array<int, 19> kOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
   const int nlit = static_cast<int>(in.take(5)) + 257;
   const int ndist = static_cast<int>(in.take(5)) + 1;
@@ -143,14 +186,17 @@ void readDynamicTables(BitCursor& in, Huffman& literals, Huffman& distances) {
   }
   literals.build(lengths.data(), nlit);
   distances.build(lengths.data() + nlit, ndist);
+  buildSkipTables(lengths.data(), nlit, lengths.data() + nlit, ndist, literalSkips, distanceSkips);
 }
 
-void buildFixedTables(Huffman& literals, Huffman& distances) {
+void buildFixedTables(Huffman& literals, Huffman& distances, SkipTable& literalSkips, SkipTable& distanceSkips) {
   std::array<std::uint8_t, 288> lengths{};
   for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+  std::array<std::uint8_t, 30> distanceLengths{};
+  distanceLengths.fill(5);
   literals.build(lengths.data(), 288);
-  lengths.fill(5);
-  distances.build(lengths.data(), 30);
+  distances.build(distanceLengths.data(), 30);
+  buildSkipTables(lengths.data(), 288, distanceLengths.data(), 30, literalSkips, distanceSkips);
 }
 
 // Ends a non-final piece like a full flush: the final flag goes, and an empty stored block
@@ -178,20 +224,32 @@ struct CompressorDeleter {
 
 using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 
-// Callers speak zlib's levels. At the same level libdeflate beats zlib's size on detailed
-// pieces (images: 2 % smaller at 6, 3x as fast) but not on flat ones (blank page and fills,
-// mostly zero bytes after filtering: up to a quarter larger), which one level up matches and
-// still deflates fast. The choice depends on the bytes alone.
-int libdeflateLevel(int zlibLevel, bool flat) { return zlibLevel == 0 ? 0 : std::min(zlibLevel + (flat ? 1 : 0), 9); }
+// Callers speak zlib's levels. On detailed pieces (images) libdeflate two levels down is
+// within 2 % of zlib's size at 6 (one down at 3: smaller than zlib's) and deflates 6x as fast;
+// on flat ones (blank page and fills, mostly zero bytes after filtering) it needs one level
+// up to match zlib's size. The choice depends on the bytes alone.
+int libdeflateLevel(int zlibLevel, bool flat) {
+  if (zlibLevel == 0) return 0;
+  if (flat) return std::min(zlibLevel + 1, 9);
+  return std::max(1, zlibLevel - (zlibLevel >= 4 ? 2 : 1));
+}
 
-// At least three quarters zero bytes; counted eight at a time (the high bit of each zero byte).
+// At least three quarters zero bytes. Counted eight at a time: each byte lane adds 1 for a
+// zero byte, and the lanes are summed before any can pass 255 (no popcount instruction needed).
 bool isFlat(std::span<const std::uint8_t> piece) {
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
   std::size_t zeros = 0, at = 0;
-  for (; at + 8 <= piece.size(); at += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, piece.data() + at, 8);
-    zeros += static_cast<std::size_t>(std::popcount(~(((w & kLow7) + kLow7) | w | kLow7)));
+  while (at + 8 <= piece.size()) {
+    std::uint64_t lanes = 0;
+    for (int i = 0; i < 255 && at + 8 <= piece.size(); ++i, at += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, piece.data() + at, 8);
+      lanes += (~(((w & kLow7) + kLow7) | w | kLow7)) >> 7;
+    }
+    // Byte lanes to 16-bit lanes, then one multiply adds those up in the top 16 bits.
+    const std::uint64_t pairs = (lanes & kEvenBytes) + ((lanes >> 8) & kEvenBytes);
+    zeros += static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
   }
   for (; at < piece.size(); ++at) zeros += piece[at] == 0;
   return zeros * 4 >= piece.size() * 3;
@@ -233,6 +291,7 @@ thread_local std::array<Scratch, 2> tScratch;
 DeflateFinalBlock findFinalBlock(std::span<const std::uint8_t> raw) {
   BitCursor in(raw);
   Huffman literals, distances;
+  SkipTable literalSkips, distanceSkips;
   for (;;) {
     const std::uint64_t header = in.position();
     const bool final = in.take(1) != 0;
@@ -243,10 +302,22 @@ DeflateFinalBlock findFinalBlock(std::span<const std::uint8_t> raw) {
       if ((in.take(16) ^ 0xFFFF) != length) malformed();
       in.skip(static_cast<int>(length) * 8);
     } else if (type == 1 || type == 2) {
-      if (type == 1) buildFixedTables(literals, distances);
-      else readDynamicTables(in, literals, distances);
+      if (type == 1) buildFixedTables(literals, distances, literalSkips, distanceSkips);
+      else readDynamicTables(in, literals, distances, literalSkips, distanceSkips);
       for (;;) {
         if (in.overran()) malformed();
+        // Most codes are skipped by table, a length code together with its distance code.
+        const std::uint32_t bits = in.peek(32);
+        // Literals and lengths mix unpredictably: the distance is looked up either way, and
+        // only the rare codes branch.
+        const std::uint8_t code = literalSkips[bits & ((1u << kSkipBits) - 1)];
+        const int codeBits = code & ~kThenDistance;
+        const int after = distanceSkips[(bits >> codeBits) & ((1u << kSkipBits) - 1)];
+        const int distanceBits = (code & kThenDistance) ? after : 0;
+        if (codeBits != 0 && (distanceBits != 0 || !(code & kThenDistance))) {
+          in.skip(codeBits + distanceBits);
+          continue;
+        }
         int sym = literals.decode(in);
         if (sym < 256) continue;
         if (sym == 256) break;
@@ -267,6 +338,13 @@ DeflateFinalBlock findFinalBlock(std::span<const std::uint8_t> raw) {
 
 std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxPieceBytes, const PieceFiller& fill,
                                         int level) {
+  std::vector<std::uint8_t> out;
+  appendDeflatedPieces(out, pieceCount, maxPieceBytes, fill, level);
+  return out;
+}
+
+void appendDeflatedPieces(std::vector<std::uint8_t>& out, std::size_t pieceCount, std::size_t maxPieceBytes,
+                          const PieceFiller& fill, int level) {
   if (level < 0 || level > 9) throw InternalFault("deflate level must lie in 0..9");
   if (pieceCount == 0) throw InternalFault("deflatePieces needs at least one piece");
   std::vector<Piece> pieces(pieceCount);
@@ -313,9 +391,8 @@ std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxP
   if (ownFailure) std::rethrow_exception(ownFailure);
   if (workerFailure) std::rethrow_exception(workerFailure);
 
-  std::size_t total = 6;
+  std::size_t total = out.size() + 6;
   for (const Piece& p : pieces) total += p.raw.size();
-  std::vector<std::uint8_t> out;
   out.reserve(total);
   // CMF 0x78 (deflate, 32K window) and FLG with the level class, FCHECK making it a multiple of 31.
   out.push_back(0x78);
@@ -326,7 +403,6 @@ std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxP
     adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.length));
   }
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
-  return out;
 }
 
 }  // namespace tsy

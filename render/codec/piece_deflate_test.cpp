@@ -107,6 +107,58 @@ TEST(PieceDeflate, FinalBlockMatchesZlibsOwnBlockBoundaries) {
   EXPECT_EQ(endResidues.size(), 8u);
 }
 
+// Sub-filtered scanlines of a grey micrograph enlarged threefold (a noisy field, bilinearly
+// resampled) or of a chart (white, with thin lines and bars): what PNG exports deflate.
+std::vector<std::uint8_t> scanlines(bool chart) {
+  constexpr int kSmall = 200, kWide = 3 * kSmall, kHigh = 500;
+  std::uint32_t x = 12345;
+  std::vector<int> field(kSmall * (kHigh / 3 + 2));
+  for (int& v : field) {
+    x = x * 1664525u + 1013904223u;
+    v = 30 + static_cast<int>(x >> 27);
+  }
+  std::vector<std::uint8_t> out;
+  std::vector<int> row(kWide), previous(kWide);
+  for (int y = 0; y < kHigh; ++y) {
+    for (int c = 0; c < kWide; ++c) {
+      if (chart) {
+        row[c] = (c % 150 < 3 || y % 120 == 0) ? 40 : (c % 150 > 50 && c % 150 < 90 && y > 200 - c / 10) ? 180 : 255;
+      } else {
+        const int* a = field.data() + (y / 3) * kSmall;
+        const int* b = a + kSmall;
+        const int i = std::min(c / 3, kSmall - 2);
+        const int top = a[i] * (3 - c % 3) + a[i + 1] * (c % 3), bottom = b[i] * (3 - c % 3) + b[i + 1] * (c % 3);
+        row[c] = (top * (3 - y % 3) + bottom * (y % 3)) / 9;
+      }
+    }
+    out.push_back(1);
+    for (int c = 0; c < kWide; ++c) {
+      for (int k = 0; k < 3; ++k) out.push_back(static_cast<std::uint8_t>(row[c] - (c > 0 ? row[c - 1] : 0)));
+    }
+  }
+  return out;
+}
+
+TEST(PieceDeflate, LevelsKeepFilesWithinFivePercentOfZlibs) {
+  for (const bool chart : {false, true}) {
+    const std::vector<std::uint8_t> data = scanlines(chart);
+    for (const int level : {3, 6}) {
+      const std::size_t piece = 1 << 18;
+      const auto fill = [&](std::size_t i, std::span<std::uint8_t> buffer) {
+        const std::size_t n = std::min(piece, data.size() - i * piece);
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(i * piece), n, buffer.begin());
+        return n;
+      };
+      const std::size_t ours = deflatePieces((data.size() + piece - 1) / piece, piece, fill, level).size();
+      uLongf zlibs = compressBound(static_cast<uLong>(data.size()));
+      std::vector<std::uint8_t> z(zlibs);
+      ASSERT_EQ(compress2(z.data(), &zlibs, data.data(), static_cast<uLong>(data.size()), level), Z_OK);
+      EXPECT_LE(static_cast<double>(ours), 1.05 * static_cast<double>(zlibs))
+          << (chart ? "chart" : "micrograph") << " at level " << level << ": zlib " << zlibs;
+    }
+  }
+}
+
 TEST(PieceDeflate, TruncatedStreamIsAnInternalFault) {
   const auto data = content("ramp", 50'000, 1);
   const auto z = deflatePieces(1, data.size(), [&](std::size_t, std::span<std::uint8_t> b) {

@@ -151,7 +151,15 @@ std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgba, std::uin
     }
     return rows * rowBytes;
   };
-  appendChunk(out, "IDAT", deflatePieces(pieceCount, pieceRows * rowBytes, fill, options.level));
+  // The stream goes straight into the IDAT chunk, whose length is written once it is known.
+  const std::size_t lengthAt = out.size();
+  appendU32BE(out, 0);
+  appendText(out, "IDAT");
+  appendDeflatedPieces(out, pieceCount, pieceRows * rowBytes, fill, options.level);
+  const std::size_t length = out.size() - lengthAt - 8;
+  if (length > kMaxChunkLength) throw Failure("encodePng: IDAT chunk too large for a PNG");
+  for (int i = 0; i < 4; ++i) out[lengthAt + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  appendU32BE(out, crc32Of(std::span(out).subspan(lengthAt + 4)));
   appendChunk(out, "IEND", {});
   return out;
 }
