@@ -122,6 +122,7 @@ BoardExport PlanEngine::exportBoard(const json& planInput, const BoardExportOpti
   out.files.push_back(manifestFile(base, manifest));
 
   if (simulated) out.fingerprints.push_back("img:" + imageHash);
+  out.checkCode = b.checkCode;
   out.simulated = b.simulated;
   out.warnings = b.warnings;
   out.width = figure.width;
@@ -135,7 +136,7 @@ EngineOutput boardExportAnswer(BoardExport&& exported) {
   json files = filesIntoAnswer(exported.files, out);
   out.result = {{"baseName", exported.baseName}, {"files", std::move(files)},
                 {"fingerprints", exported.fingerprints}, {"width", exported.width},
-                {"height", exported.height}, {"simulated", exported.simulated},
+                {"height", exported.height}, {"simulated", exported.simulated}, {"checkCode", exported.checkCode},
                 {"ms", exported.ms}};
   if (!exported.warnings.empty()) out.result["warnings"] = exported.warnings;
   return out;

@@ -46,6 +46,7 @@ struct BuiltBoard {
 // A finished board export: the files in bundle order (the manifest last).
 struct BoardExport {
   std::string baseName;
+  std::string checkCode;
   std::vector<OutputFile> files;
   std::vector<std::string> fingerprints;
   std::vector<std::string> simulated;
