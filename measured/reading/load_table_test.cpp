@@ -11,6 +11,7 @@
 #include "engine/base/failure.h"
 #include "engine/export/export_workbook.h"
 #include "engine/export/table_csv.h"
+#include "measured/reading/text_decoding.h"
 #include "engine/export/xlsx_writer.h"
 #include "engine/provenance/digests.h"
 #include "measured/reading/refusal.h"
@@ -117,6 +118,30 @@ TEST(LoadTable, MarksBytesThatAreNeitherUtf8NorGb18030) {
                                            "x\n1,\x81"),
                                    {});
   EXPECT_EQ(file.sheets[0].cells, (Rows{{"分", "\xEF\xBF\xBDx"}, {"1", "\xEF\xBF\xBD"}}));
+}
+
+// Excel's "Unicode text" export: UTF-16 with a byte-order mark, either byte order, written by
+// Python's codecs; a lone surrogate and a cut last unit are marked, not dropped.
+TEST(LoadTable, ReadsUtf16WithItsByteOrderMark) {
+  const Rows expected = {{"分组", "浓度"}, {"对照", "1.5"}, {"𠀀", "2"}};
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      // "分组\t浓度\r\n对照\t1.5\r\n𠀀\t2\r\n".encode("utf-16-le") after the mark FF FE.
+      {"le", std::string("\xFF\xFE\x06\x52\xC4\x7E\x09\x00\x53\x6D\xA6\x5E\x0D\x00\x0A\x00\xF9\x5B\x67\x71"
+                         "\x09\x00\x31\x00\x2E\x00\x35\x00\x0D\x00\x0A\x00\x40\xD8\x00\xDC\x09\x00\x32\x00"
+                         "\x0D\x00\x0A\x00", 44)},
+      {"be", std::string("\xFE\xFF\x52\x06\x7E\xC4\x00\x09\x6D\x53\x5E\xA6\x00\x0D\x00\x0A\x5B\xF9\x71\x67"
+                         "\x00\x09\x00\x31\x00\x2E\x00\x35\x00\x0D\x00\x0A\xD8\x40\xDC\x00\x00\x09\x00\x32"
+                         "\x00\x0D\x00\x0A", 44)},
+  };
+  for (const auto& c : cases) {
+    const TableFile file = loadTable("unicode.txt", bytesOf(c.bytes), {});
+    EXPECT_EQ(file.sheets[0].cells, expected) << c.name;
+  }
+  // A lone high surrogate before "a", then half a unit.
+  EXPECT_EQ(decodeUtf16(bytesOf(std::string("\x00\xD8\x61\x00\x62", 5)), false), "\xEF\xBF\xBD" "a" "\xEF\xBF\xBD");
 }
 
 TEST(LoadTable, ReadsPastedText) {

@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include "engine/base/failure.h"
+#include "engine/text/utf16.h"
 
 namespace tsy::measured {
 
@@ -88,7 +89,37 @@ std::string decodeGb18030(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+std::string decodeUtf16(std::span<const std::uint8_t> bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size() / 2 * 3);
+  const std::size_t units = bytes.size() / 2;
+  const auto unitAt = [&](std::size_t i) -> char16_t {
+    const std::uint8_t a = bytes[2 * i];
+    const std::uint8_t b = bytes[2 * i + 1];
+    return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    const char16_t u = unitAt(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
+      const char16_t low = unitAt(i + 1);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        appendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    appendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? U'\uFFFD' : static_cast<char32_t>(u));
+  }
+  if (bytes.size() % 2 == 1) appendUtf8(out, U'\uFFFD');  // a cut last unit
+  return out;
+}
+
 std::string decodeTableText(std::span<const std::uint8_t> bytes) {
+  // Excel's "Unicode text" is UTF-16 with a byte-order mark. Neither mark can begin a GB18030
+  // text (0xFF is no lead byte, and 0xFF is no trail byte after 0xFE).
+  if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    return decodeUtf16(bytes.subspan(2), bytes[0] == 0xFE);
+  }
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (isStrictUtf8(raw)) return std::string(raw);
   return decodeGb18030(bytes);
