@@ -141,6 +141,19 @@ TEST(MeasuredEngine, SeveralUnitsBlockTestsAndExportUntilConverted) {
   EXPECT_TRUE(converted.at("hasIds").get<bool>());
 }
 
+// Converted values are said to be converted in the footer, never "unprocessed".
+TEST(MeasuredEngine, FooterStatesAConversion) {
+  const Loaded l = load("cq.csv",
+                        "Sample,Group,Target,Cq\nC1,Ctrl,IL6,25\nC1,Ctrl,GAPDH,18\nC2,Ctrl,IL6,26\nC2,Ctrl,GAPDH,18\n"
+                        "T1,LPS,IL6,24\nT1,LPS,GAPDH,18\nT2,LPS,IL6,23.5\nT2,LPS,GAPDH,18\n");
+  json spec = l.spec();
+  spec["derive"] = {{"kind", "qpcr"}};
+  EXPECT_EQ(l.engine.tile(spec, 1, Language::Zh).input.record->detail, "经过换算，未做其他处理");
+  spec["steps"] = json::array({{{"kind", "transform"}, {"fn", "log10"}}});
+  EXPECT_EQ(l.engine.tile(spec, 1, Language::En).input.record->detail, "Converted; processing steps: 1");
+  EXPECT_EQ(l.engine.tile(l.spec(), 1, Language::Zh).input.record->detail, std::nullopt);
+}
+
 TEST(MeasuredEngine, ExportWritesAMeasuredBundleThatVerifies) {
   const Loaded l = load("tumour volume.csv", kWide);
   MeasuredExportOptions options;

@@ -33,6 +33,21 @@ MeasuredFigureInput figureInputOf(const Workup& w, double scale, Language lang) 
   in.record.steps = static_cast<int>(w.processing.appliedSteps);
   in.record.excluded = static_cast<int>(w.processing.excludedValues);
   in.record.lang = lang;
+  // Converted values are not raw readings: the footer must not say they went unprocessed.
+  if (w.conversion) {
+    const bool en = lang == Language::En;
+    std::string line = en ? "Converted" : "经过换算";
+    if (in.record.steps > 0) {
+      line += en ? "; processing steps: " + std::to_string(in.record.steps) : "，处理 " + std::to_string(in.record.steps) + " 步";
+      if (in.record.excluded > 0) {
+        line += en ? "; values excluded: " + std::to_string(in.record.excluded)
+                   : "，排除 " + std::to_string(in.record.excluded) + " 个值";
+      }
+    } else {
+      line += en ? "; no other processing" : "，未做其他处理";
+    }
+    in.record.detail = std::move(line);
+  }
   in.scale = scale;
   return in;
 }
