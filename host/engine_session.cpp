@@ -1,31 +1,10 @@
 #include "host/engine_session.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 
+#include "host/random_hex.h"
+
 namespace tsy::host {
-
-namespace {
-
-std::string newSessionId() {
-  std::uint8_t bytes[16];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n <= 0) continue;
-    got += static_cast<std::size_t>(n);
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  for (const std::uint8_t b : bytes) {
-    id += kHex[b >> 4];
-    id += kHex[b & 15];
-  }
-  return id;
-}
-
-}  // namespace
 
 SessionTable::SessionTable(std::size_t limit, FactoryFor factoryFor)
     : limit_(std::max<std::size_t>(limit, 1)), factoryFor_(std::move(factoryFor)) {}
@@ -38,6 +17,8 @@ SessionTable::~SessionTable() {
 }
 
 std::string SessionTable::open(const std::string& lang) {
+  // First, so that a failure leaves every live session as it was.
+  std::string id = randomHex(16);
   sweep();
   while (live_.size() >= limit_) {
     auto oldest = std::min_element(live_.begin(), live_.end(),
@@ -46,7 +27,6 @@ std::string SessionTable::open(const std::string& lang) {
     live_.erase(oldest);
   }
   const std::string name = "tsy-engine-" + std::string(lang == "en" ? "en" : "zh");
-  std::string id = newSessionId();
   live_[id] = {std::make_unique<EngineThread>(name, factoryFor_(name)), ++clock_};
   return id;
 }

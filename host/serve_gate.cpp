@@ -1,11 +1,9 @@
 #include "host/serve_gate.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstdint>
 
 #include "engine/base/failure.h"
+#include "host/random_hex.h"
 
 namespace tsy::host {
 
@@ -69,22 +67,6 @@ std::string gateSetCookie(const ServeGate& gate) {
   return gateCookieName(gate) + "=" + gate.token + "; Path=/; HttpOnly; SameSite=Strict";
 }
 
-std::string newGateToken() {
-  std::uint8_t bytes[32];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw Failure("无法取得随机数");
-    got += static_cast<std::size_t>(n);
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (const std::uint8_t b : bytes) {
-    token += kHex[b >> 4];
-    token += kHex[b & 15];
-  }
-  return token;
-}
+std::string newGateToken() { return randomHex(32); }
 
 }  // namespace tsy::host
