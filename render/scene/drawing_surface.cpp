@@ -18,4 +18,14 @@ std::unique_ptr<DrawingSurface> DrawingSurface::createIndexedScratch(const Index
   return scratch;
 }
 
+void DrawingSurface::drawIndexedImage(const IndexedPixels& pixels, int w, int h, DrawingSurface* source, double x,
+                                      double y, double bw, double bh) {
+  const std::unique_ptr<DrawingSurface> scratch = createIndexedScratch(pixels, w, h);
+  if (source != nullptr) {
+    drawResampledImage(*scratch, *source, x, y, bw, bh);
+  } else {
+    drawImage(*scratch, x, y, bw, bh);
+  }
+}
+
 }  // namespace tsy

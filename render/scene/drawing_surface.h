@@ -120,6 +120,10 @@ class DrawingSurface {
   virtual std::unique_ptr<DrawingSurface> createImageScratch(std::span<const float> rgb, int w, int h);
   // The same for indexed pixels (exactly w x h indices and a palette that is not empty).
   virtual std::unique_ptr<DrawingSurface> createIndexedScratch(const IndexedPixels& pixels, int w, int h);
+  // drawImage of createIndexedScratch(pixels, w, h) into the box (x, y, bw, bh); with a source,
+  // drawResampledImage of that scratch and the source. A back end may skip the scratch surface.
+  virtual void drawIndexedImage(const IndexedPixels& pixels, int w, int h, DrawingSurface* source, double x, double y,
+                                double bw, double bh);
 };
 
 }  // namespace tsy

@@ -124,4 +124,14 @@ void MirroredSurface::drawResampledImage(DrawingSurface& drawn, DrawingSurface& 
   surface_.drawResampledImage(drawn, source, x, y, w, h);
 }
 
+void MirroredSurface::drawIndexedImage(const IndexedPixels& pixels, int w, int h, DrawingSurface* source, double x,
+                                       double y, double bw, double bh) {
+  if (source == nullptr) {
+    DrawingSurface::drawIndexedImage(pixels, w, h, nullptr, x, y, bw, bh);
+    return;
+  }
+  recorder_.drawImage(*source, x, y, bw, bh, true);
+  surface_.drawIndexedImage(pixels, w, h, source, x, y, bw, bh);
+}
+
 }  // namespace tsy

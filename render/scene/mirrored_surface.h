@@ -73,6 +73,10 @@ class MirroredSurface final : public DrawingSurface {
   std::unique_ptr<DrawingSurface> createIndexedScratch(const IndexedPixels& pixels, int w, int h) override {
     return surface_.createIndexedScratch(pixels, w, h);
   }
+  // With a source, the recorder keeps the source and the surface draws the pixels its own way;
+  // without one, both get the scratch image.
+  void drawIndexedImage(const IndexedPixels& pixels, int w, int h, DrawingSurface* source, double x, double y,
+                        double bw, double bh) override;
 
  private:
   DrawingSurface& surface_;

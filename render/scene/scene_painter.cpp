@@ -113,11 +113,22 @@ std::unique_ptr<DrawingSurface> pixelScratch(DrawingSurface& s, const FloatImage
 
 void paintImage(DrawingSurface& s, const ImagePrimitive& p) {
   if (!allFinite({p.x, p.y, p.w, p.h})) return;
+  const auto smallScratch = [&]() -> std::unique_ptr<DrawingSurface> {
+    return p.source ? pixelScratch(s, p.source->rgb, p.source->indexed, p.source->width, p.source->height) : nullptr;
+  };
+  if (p.indexed) {
+    // Indexed pixels may go to the surface without a scratch copy of their own.
+    if (p.width <= 0 || p.height <= 0 || !matchesPixelCount(*p.indexed, p.width, p.height)) return;
+    s.setImageSmoothingEnabled(p.smooth);
+    const std::unique_ptr<DrawingSurface> small = smallScratch();
+    s.drawIndexedImage(*p.indexed, p.width, p.height, small.get(), p.x, p.y, p.w, p.h);
+    s.setImageSmoothingEnabled(true);
+    return;
+  }
   std::unique_ptr<DrawingSurface> scratch = pixelScratch(s, p.rgb, p.indexed, p.width, p.height);
   if (!scratch) return;
   s.setImageSmoothingEnabled(p.smooth);
-  const std::unique_ptr<DrawingSurface> small =
-      p.source ? pixelScratch(s, p.source->rgb, p.source->indexed, p.source->width, p.source->height) : nullptr;
+  const std::unique_ptr<DrawingSurface> small = smallScratch();
   if (small) {
     s.drawResampledImage(*scratch, *small, p.x, p.y, p.w, p.h);
   } else {

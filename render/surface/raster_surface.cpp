@@ -212,6 +212,49 @@ std::unique_ptr<DrawingSurface> RasterSurface::createIndexedScratch(const Indexe
   return scratch;
 }
 
+void RasterSurface::drawIndexedImage(const IndexedPixels& pixels, int w, int h, DrawingSurface* source, double x,
+                                     double y, double bw, double bh) {
+  const auto whole = [](double v) { return std::floor(v) == v && std::fabs(v) <= kDeviceReach; };
+  bool exact = !state_.singular && finite(x, y, bw, bh) && bw > 0 && bh > 0 && matchesPixelCount(pixels, w, h);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  exact = exact && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
+  // The box's corners in device pixels, as rect() finds them.
+  double x0 = x, y0 = y, x1 = x + bw, y1 = y + bh;
+  cairo_user_to_device(cr_, &x0, &y0);
+  cairo_user_to_device(cr_, &x1, &y1);
+  exact = exact && whole(x0) && whole(y0) && whole(x1) && whole(y1) && x1 - x0 == w && y1 - y0 == h && x0 >= 0 &&
+          y0 >= 0 && x1 <= width_ && y1 <= height_;
+  if (exact && state_.clipped) {
+    // A clip counts only as one whole-pixel rectangle holding the box.
+    cairo_identity_matrix(cr_);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr_);
+    cairo_set_matrix(cr_, &m);
+    exact = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1 && clip->rectangles[0].x <= x0 &&
+            clip->rectangles[0].y <= y0 && clip->rectangles[0].x + clip->rectangles[0].width >= x1 &&
+            clip->rectangles[0].y + clip->rectangles[0].height >= y1;
+    cairo_rectangle_list_destroy(clip);
+  }
+  if (!exact) {
+    DrawingSurface::drawIndexedImage(pixels, w, h, source, x, y, bw, bh);
+    return;
+  }
+  // The colours are opaque, so drawing over the surface is copying them in.
+  const std::size_t colours = pixels.palette.size() / 3;
+  std::vector<std::uint32_t> table(colours);
+  floatRgbToArgbRow(pixels.palette.data(), table.data(), static_cast<int>(colours));
+  const int left = static_cast<int>(x0);
+  const int top = static_cast<int>(y0);
+  cairo_surface_flush(surface_);
+  auto* words = reinterpret_cast<std::uint32_t*>(pixels_.data());
+  for (int row = 0; row < h; ++row) {
+    indexedToArgb(pixels.index->data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(w), table,
+                  words + static_cast<std::size_t>(top + row) * static_cast<std::size_t>(width_) + left,
+                  static_cast<std::size_t>(w));
+  }
+  cairo_surface_mark_dirty_rectangle(surface_, left, top, w, h);
+}
+
 cairo_surface_t* RasterSurface::cairoSurface() {
   cairo_surface_flush(surface_);
   return surface_;
@@ -443,7 +486,10 @@ void RasterSurface::stroke() {
   cairo_stroke_preserve(cr_);
 }
 
-void RasterSurface::clip() { cairo_clip_preserve(cr_); }
+void RasterSurface::clip() {
+  cairo_clip_preserve(cr_);
+  state_.clipped = true;
+}
 
 void RasterSurface::fillRect(double x, double y, double w, double h) {
   if (!finite(x, y, w, h) || w == 0 || h == 0 || state_.singular) return;

@@ -90,6 +90,11 @@ class RasterSurface final : public DrawingSurface {
   std::unique_ptr<DrawingSurface> createImageScratch(std::span<const float> rgb, int w, int h) override;
   // The palette is converted once; each pixel is then one table look-up.
   std::unique_ptr<DrawingSurface> createIndexedScratch(const IndexedPixels& pixels, int w, int h) override;
+  // Where each image pixel lands on one whole device pixel, inside the surface and any clip, the
+  // looked-up colours are written straight into this surface's pixels: what Cairo would copy
+  // there from the scratch surface.
+  void drawIndexedImage(const IndexedPixels& pixels, int w, int h, DrawingSurface* source, double x, double y,
+                        double bw, double bh) override;
 
   // The font families Pango uses for the runs of text in the current font.
   std::vector<std::string> resolvedFontFamilies(const std::string& text);
@@ -118,6 +123,7 @@ class RasterSurface final : public DrawingSurface {
     bool smoothing = true;
     std::vector<double> dash;
     bool singular = false;  // the transform cannot be inverted: nothing is drawn
+    bool clipped = false;   // a clip has been set since the state was fresh
   };
 
   void allocate(int w, int h);

@@ -4,10 +4,12 @@
 #include "render/scene/float_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,46 @@ TEST(RasterSurface, IndexedScratchHoldsThePaletteColours) {
   EXPECT_EQ(toRgbaImage(pixels, 5, 2).rgba, toRgbaImage(rgb, 5, 2).rgba);
   EXPECT_THROW(s.createIndexedScratch(pixels, 3, 3), InternalFault);
   EXPECT_THROW(s.createIndexedScratch(IndexedPixels{pixels.index, {}}, 5, 2), InternalFault);
+}
+
+TEST(RasterSurface, IndexedImagesDrawnDirectlyMatchTheScratchPath) {
+  // 12 x 6 indexed pixels in a 4 x 2 box: scaled by 3 each pixel covers one device pixel and
+  // the colours are written directly; the other cases go through Cairo. Either way the pixels
+  // must be those of drawImage from the scratch surface.
+  std::vector<std::uint16_t> index(72);
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint16_t>((i * 5) % 4);
+  const IndexedPixels pixels{std::make_shared<const std::vector<std::uint16_t>>(index),
+                             {1, 0, 0, 0, 0.5f, 0, 0.2f, 0.4f, 1, 1, 1, 1}};
+  struct Case {
+    const char* what;
+    double scale, dx, dy, boxW;
+    std::optional<std::array<double, 4>> clip;  // device pixels
+  };
+  const Case cases[] = {{"whole pixels", 3, 10, 7, 4, std::nullopt},
+                        {"inside a clip", 3, 10, 7, 4, std::array<double, 4>{10, 7, 12, 6}},
+                        {"cut by a clip", 3, 10, 7, 4, std::array<double, 4>{12, 8, 30, 30}},
+                        {"fractional clip", 3, 10, 7, 4, std::array<double, 4>{9.5, 6, 20, 20}},
+                        {"half-pixel offset", 3, 10.5, 7, 4, std::nullopt},
+                        {"one and a half", 1.5, 4, 3, 8, std::nullopt},
+                        {"past the edge", 3, 20, 7, 4, std::nullopt},
+                        {"enlarged", 6, 1, 1, 4, std::nullopt}};
+  for (const Case& c : cases) {
+    RasterSurface direct(30, 20), viaScratch(30, 20);
+    for (RasterSurface* s : {&direct, &viaScratch}) {
+      s->setFillStyle("rgba(0,128,255,0.5)");
+      s->fillRect(0, 0, 30, 20);
+      if (c.clip) {
+        s->beginPath();
+        s->rect((*c.clip)[0], (*c.clip)[1], (*c.clip)[2], (*c.clip)[3]);
+        s->clip();
+      }
+      s->translate(c.dx, c.dy);
+      s->scale(c.scale, c.scale);
+    }
+    direct.drawIndexedImage(pixels, 12, 6, nullptr, 0, 0, c.boxW, c.boxW / 2);
+    viaScratch.DrawingSurface::drawIndexedImage(pixels, 12, 6, nullptr, 0, 0, c.boxW, c.boxW / 2);
+    EXPECT_EQ(direct.getImageData(0, 0, 30, 20).rgba, viaScratch.getImageData(0, 0, 30, 20).rgba) << c.what;
+  }
 }
 
 TEST(RasterSurface, TakenImageDataIsGetImageDataAndLeavesAFreshSurface) {
