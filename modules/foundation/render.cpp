@@ -57,7 +57,11 @@ ToneTables toneTables(double gamma, bool invert, const std::string& palette) {
 int toneIndex(double v) {
   if (!(v > 0)) return 0;
   if (v >= 1) return kToneSteps;
-  return static_cast<int>(roundHalfUp(v * kToneSteps));
+  // roundHalfUp(v * kToneSteps) for a product in (0, kToneSteps), without its general-case
+  // branches: truncation is the floor here, and a fraction of one half rounds up.
+  const double x = v * kToneSteps;
+  const int whole = static_cast<int>(x);
+  return whole + (x - whole >= 0.5 ? 1 : 0);
 }
 
 // Where output pixel j of outSize samples the input: the two neighbours and the weight of

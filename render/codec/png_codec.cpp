@@ -129,7 +129,7 @@ std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgba, std::uin
   // straight into the deflate pieces (about 1 MB each), so no full-size copy is made; the piece
   // size is fixed, so the bytes never depend on how many threads compressed them.
   const std::size_t rowBytes = 1 + std::size_t{width} * 3;
-  const std::size_t pieceRows = std::max<std::size_t>(1, kPieceBytes / rowBytes);
+  const std::size_t pieceRows = std::clamp<std::size_t>(kPieceBytes / rowBytes, 1, height);
   const std::size_t pieceCount = (height + pieceRows - 1) / pieceRows;
   const auto fill = [&](std::size_t index, std::span<std::uint8_t> buffer) {
     const std::size_t first = index * pieceRows;
