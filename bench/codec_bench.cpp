@@ -1,6 +1,8 @@
 // PNG export of a 5-megapixel figure against zlib alone deflating the same filtered scanlines
 // on one core. Targets: at level 6 the whole encode (libdeflate pieces on two threads, wall
 // time) at least 3x faster than zlib's deflate alone, the file at most 5 % larger (bytes_out).
+// Three figures: a chart-like page, a micrograph-like page, and foundation's own export figure
+// at scale 3 (3264 x 1542).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/simulation_engine.h"
 #include "engine/random/random_generator.h"
 #include "render/codec/png_codec.h"
 
@@ -92,20 +95,34 @@ std::vector<std::uint8_t> micrographFigure() {
   return px;
 }
 
-const std::vector<std::uint8_t>& figure(int kind) {
-  static const std::vector<std::uint8_t> chart = chartFigure();
-  static const std::vector<std::uint8_t> micrograph = micrographFigure();
-  return kind == 0 ? chart : micrograph;
+struct Figure {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = kWidth;
+  std::uint32_t height = kHeight;
+};
+
+Figure foundationFigure() {
+  tsy::SimulationEngine engine;
+  const tsy::ResolvedSpec resolved = engine.resolve({{"moduleId", "foundation"}, {"seedCode", "FD-2026-0001"}});
+  tsy::ComposedFigure composed = engine.compose(resolved, *engine.generate(resolved), 3, std::nullopt).figure;
+  return {std::move(composed.rgba), static_cast<std::uint32_t>(composed.width), static_cast<std::uint32_t>(composed.height)};
+}
+
+const Figure& figure(int kind) {
+  static const Figure chart{chartFigure()};
+  static const Figure micrograph{micrographFigure()};
+  static const Figure foundation = foundationFigure();
+  return kind == 0 ? chart : kind == 1 ? micrograph : foundation;
 }
 
 // The scanlines exactly as the PNG writer hands them to deflate: RGB, Sub filter.
-std::vector<std::uint8_t> filter(const std::vector<std::uint8_t>& px) {
+std::vector<std::uint8_t> filter(const Figure& f) {
   std::vector<std::uint8_t> out;
-  out.reserve(std::size_t{kHeight} * (1 + kWidth * 3));
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
+  out.reserve(std::size_t{f.height} * (1 + f.width * 3));
+  for (std::uint32_t y = 0; y < f.height; ++y) {
     out.push_back(1);
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
-      const std::uint8_t* p = px.data() + (std::size_t{y} * kWidth + x) * 4;
+    for (std::uint32_t x = 0; x < f.width; ++x) {
+      const std::uint8_t* p = f.rgba.data() + (std::size_t{y} * f.width + x) * 4;
       for (int c = 0; c < 3; ++c) out.push_back(static_cast<std::uint8_t>(p[c] - (x > 0 ? p[c - 4] : 0)));
     }
   }
@@ -115,25 +132,26 @@ std::vector<std::uint8_t> filter(const std::vector<std::uint8_t>& px) {
 const std::vector<std::uint8_t>& filteredRows(int kind) {
   static const std::vector<std::uint8_t> chart = filter(figure(0));
   static const std::vector<std::uint8_t> micrograph = filter(figure(1));
-  return kind == 0 ? chart : micrograph;
+  static const std::vector<std::uint8_t> foundation = filter(figure(2));
+  return kind == 0 ? chart : kind == 1 ? micrograph : foundation;
 }
 
-const char* kindName(int kind) { return kind == 0 ? "chart" : "micrograph"; }
+const char* kindName(int kind) { return kind == 0 ? "chart" : kind == 1 ? "micrograph" : "foundation export"; }
 
 void BM_EncodePngFigure(benchmark::State& state) {
-  const auto& px = figure(static_cast<int>(state.range(1)));
+  const Figure& f = figure(static_cast<int>(state.range(1)));
   tsy::PngEncodeOptions options;
   options.level = static_cast<int>(state.range(0));
   options.dpi = 300;
   options.text = {{"Title", "Figure"}, {"tsy:data_origin", "simulated"}};
   std::size_t size = 0;
   for (auto _ : state) {
-    const auto png = tsy::encodePng(px, kWidth, kHeight, options);
+    const auto png = tsy::encodePng(f.rgba, f.width, f.height, options);
     size = png.size();
     benchmark::DoNotOptimize(png.data());
   }
   state.counters["bytes_out"] = static_cast<double>(size);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * px.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.rgba.size()));
   state.SetLabel(kindName(static_cast<int>(state.range(1))));
 }
 // CPU time counts both threads: it is the encode on one core, comparable with zlib.
@@ -141,6 +159,7 @@ BENCHMARK(BM_EncodePngFigure)
     ->Args({6, 0})
     ->Args({3, 0})
     ->Args({6, 1})
+    ->Args({6, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
@@ -164,10 +183,16 @@ void BM_ZlibRawDeflateSameRows(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes_out"] = static_cast<double>(size);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * figure(kind).size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * figure(kind).rgba.size()));
   state.SetLabel(kindName(kind));
 }
-BENCHMARK(BM_ZlibRawDeflateSameRows)->Args({6, 0})->Args({3, 0})->Args({6, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZlibRawDeflateSameRows)
+    ->Args({6, 0})
+    ->Args({3, 0})
+    ->Args({6, 1})
+    ->Args({6, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
