@@ -47,13 +47,14 @@ class ModuleDefinition {
 
   virtual RenderResult render(const Dataset& data, const nlohmann::json& style, RenderContext& context) const = 0;
 
-  // baseline: the dataset of the spec's baseline, or nullptr.
-  virtual std::vector<ResultTable> tables(const Dataset& data, const Dataset* baseline,
-                                          const nlohmann::json& style) const = 0;
+  // baseline: the dataset of the spec's baseline, or nullptr. text: the figure's wording, so that
+  // titles, columns, notes and fixed cells follow its language and names read as in the figure.
+  virtual std::vector<ResultTable> tables(const Dataset& data, const Dataset* baseline, const nlohmann::json& style,
+                                          Wording& text) const = 0;
 
-  // The editable data sheet shown beside the figure (modules with edit rules); baseline as for tables.
+  // The editable data sheet shown beside the figure (modules with edit rules); baseline and text as for tables.
   virtual std::optional<nlohmann::json> sheet(const Dataset& /*data*/, const Dataset* /*baseline*/,
-                                              const nlohmann::json& /*style*/) const {
+                                              const nlohmann::json& /*style*/, Wording& /*text*/) const {
     return std::nullopt;
   }
 

@@ -27,6 +27,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kXlsxMime = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 constexpr std::string_view kBlueprintNote = "只用了该文件的分组、样本数、均值和离散度；数据点重新抽样";
+constexpr std::string_view kBlueprintNoteEn =
+    "Only the file's groups, sample sizes, means and spreads were used; the data points were sampled anew";
+
+bool english(const ResolvedSpec& r) { return r.spec.text.lang == Language::En; }
+
+// The module's name in the figure's language.
+std::string moduleName(const ResolvedSpec& r) {
+  return english(r) && !r.meta->nameEn.empty() ? r.meta->nameEn : r.meta->name;
+}
 
 int roundedOption(const json& value, int fallback, int lowest, int highest) {
   if (!value.is_number()) return fallback;
@@ -81,6 +90,28 @@ std::string simulatedBaseName(const ResolvedSpec& r, const GeneratedSet& g) {
 
 std::vector<std::string> exportProvenanceLines(const ResolvedSpec& r, const GeneratedSet& g,
                                                const ExportInstrument* instrument) {
+  if (english(r)) {
+    std::vector<std::string> lines = {
+        statementPair(),
+        "Purpose: " + purposeLabel(r.spec.purpose, true),
+        "Module: " + moduleName(r) + " (" + r.spec.moduleId + "), algorithm v" + r.meta->algoVersion,
+        "Seed: " + r.spec.seedCode,
+        "Check code: " + g.checkCode,
+        "Numeric layer hash: " + g.numericHash,
+        "Device serial: " + std::string(marks::kSentinelSerial),
+    };
+    if (instrument) {
+      lines.push_back("Benchmarked instrument: " + instrument->vendor + " " + instrument->model + " (software: " +
+                      instrument->software + ")");
+    }
+    if (r.spec.blueprint) {
+      lines.push_back("Blueprint: groups, sample sizes, means and spreads set from the uploaded file \"" +
+                      r.spec.blueprint->name + "\" (SHA-256 " + r.spec.blueprint->sha256 +
+                      "); the data points were sampled anew from the seed and hold none of the file's values");
+    }
+    lines.emplace_back(kAppLine);
+    return lines;
+  }
   std::vector<std::string> lines = {
       std::string(marks::kStatementZh),
       "用途：" + purposeLabel(r.spec.purpose),
@@ -113,8 +144,8 @@ TextFields exportProvenanceFields(const ResolvedSpec& r, const GeneratedSet& g, 
 
 ordered_json exportManifestHead(const ResolvedSpec& r, const GeneratedSet& g, const ExportInstrument* instrument) {
   ordered_json m = ordered_json::object();
-  m["purpose"] = {{"id", r.spec.purpose}, {"label", purposeLabel(r.spec.purpose)}};
-  m["module"] = {{"id", r.spec.moduleId}, {"name", r.meta->name}, {"algoVersion", r.meta->algoVersion}};
+  m["purpose"] = {{"id", r.spec.purpose}, {"label", purposeLabel(r.spec.purpose, english(r))}};
+  m["module"] = {{"id", r.spec.moduleId}, {"name", moduleName(r)}, {"algoVersion", r.meta->algoVersion}};
   m["seedCode"] = r.spec.seedCode;
   m["paramsHash"] = g.paramsHash;
   m["styleHash"] = styleHash(r.spec.style);
@@ -133,7 +164,7 @@ ordered_json exportManifestHead(const ResolvedSpec& r, const GeneratedSet& g, co
   if (r.spec.blueprint) {
     m["blueprint"] = {{"name", r.spec.blueprint->name},
                       {"sha256", r.spec.blueprint->sha256},
-                      {"note", std::string(kBlueprintNote)}};
+                      {"note", std::string(english(r) ? kBlueprintNoteEn : kBlueprintNote)}};
   }
   return m;
 }
@@ -183,7 +214,7 @@ FigureExport exportFigure(SimulationEngine& engine, const json& specInput, const
   pngEntry.dpi = options.dpi;
   clock.mark("hash png");
 
-  CsvProvenance csv{purposeLabel(r.spec.purpose), r.spec.seedCode,      r.spec.moduleId, r.meta->algoVersion,
+  CsvProvenance csv{purposeLabel(r.spec.purpose, english(r)), r.spec.seedCode,      r.spec.moduleId, r.meta->algoVersion,
                     g->checkCode,                 std::string(marks::kSentinelSerial), std::nullopt};
   if (instrument) csv.instrument = CsvInstrument{instrument->vendor, instrument->model};
   for (const ResultTable& table : composed.tables) {
@@ -193,7 +224,7 @@ FigureExport exportFigure(SimulationEngine& engine, const json& specInput, const
   for (const HistoryEntry& h : r.spec.history) history.push_back({h.at, h.text});
   const std::vector<std::string> lines = exportProvenanceLines(r, *g, instrument);
   bundle.add(base + ".xlsx", std::string(kXlsxMime), "table",
-             writeXlsx(exportWorkbook(composed.tables, history, lines), at));
+             writeXlsx(exportWorkbook(composed.tables, history, lines, r.spec.text.lang), at));
 
   FileContext context;
   context.statement = marks::kStatementZh;
@@ -228,7 +259,7 @@ FigureExport exportFigure(SimulationEngine& engine, const json& specInput, const
       ResolvedSpec variant = r;
       variant.spec.viewMode = view.mode;
       SvgMeta meta = svg;
-      meta.title = r.meta->name + " " + view.word + " " + r.spec.seedCode;
+      meta.title = moduleName(r) + " " + view.word + " " + r.spec.seedCode;
       const ComposedResult extra = engine.compose(variant, *g, options.scale, meta);
       bundle.addFigure(base + view.suffix, extra.figure, pngText(meta.title), options.dpi);
     }

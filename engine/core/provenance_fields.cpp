@@ -10,7 +10,7 @@ TextFields simulatedProvenanceFields(const ResolvedSpec& r, const GeneratedSet& 
   TextFields fields = {
       {"tsy:data_origin", "simulated"},
       {"tsy:device_sn", std::string(marks::kSentinelSerial)},
-      {"tsy:purpose", purposeLabel(r.spec.purpose)},
+      {"tsy:purpose", purposeLabel(r.spec.purpose, r.spec.text.lang == Language::En)},
       {"tsy:module", r.spec.moduleId},
       {"tsy:algo_version", r.meta->algoVersion},
       {"tsy:seed", r.spec.seedCode},
@@ -22,7 +22,10 @@ TextFields simulatedProvenanceFields(const ResolvedSpec& r, const GeneratedSet& 
   return fields;
 }
 
-std::string simulatedTitle(const ResolvedSpec& r) { return r.meta->name + " " + r.spec.seedCode; }
+std::string simulatedTitle(const ResolvedSpec& r) {
+  const bool en = r.spec.text.lang == Language::En && !r.meta->nameEn.empty();
+  return (en ? r.meta->nameEn : r.meta->name) + " " + r.spec.seedCode;
+}
 
 TextFields simulatedPngText(const ResolvedSpec& r, const GeneratedSet& g) {
   TextFields text = {

@@ -17,7 +17,7 @@ TextFields simulatedProvenanceFields(const ResolvedSpec& resolved, const Generat
 // Title, Description and Software followed by the provenance fields: a simulated PNG's text.
 TextFields simulatedPngText(const ResolvedSpec& resolved, const GeneratedSet& generated);
 
-// The figure title: Chinese module name, a space, the seed code.
+// The figure title: the module name in the figure's language, a space, the seed code.
 std::string simulatedTitle(const ResolvedSpec& resolved);
 
 }  // namespace tsy

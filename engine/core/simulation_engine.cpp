@@ -101,15 +101,15 @@ std::shared_ptr<const GeneratedSet> SimulationEngine::generate(const ResolvedSpe
   const ModuleDefinition& module = r.definition();
   const std::string paramsHashHex = paramsHash(r.spec.params);
   const std::string key = datasetKey(r, paramsHashHex);
-  const std::string tableStyleKey = canonicalText(r.spec.style);
+  // Tables follow the figure's language, so it is part of what they are cached under.
+  const std::string tableStyleKey = std::string(languageCode(r.spec.text.lang)) + canonicalText(r.spec.style);
 
   if (last_ && last_->key == key) {
     if (last_->tableStyleKey != tableStyleKey) {
       auto updated = std::make_shared<GeneratedSet>(*last_);
       const auto baseline = baselineData(r);
       updated->tableStyleKey = tableStyleKey;
-      updated->tables = module.tables(*updated->data, baseline.get(), r.spec.style);
-      updated->sheet = module.sheet(*updated->data, baseline.get(), r.spec.style);
+      makeTables(r, *updated, baseline.get());
       last_ = updated;
       if (fromCache) *fromCache = false;
     } else if (fromCache) {
@@ -127,12 +127,23 @@ std::shared_ptr<const GeneratedSet> SimulationEngine::generate(const ResolvedSpe
   set->checkCode = checkCode(r.spec.moduleId, r.meta->algoVersion, r.spec.seedCode, paramsHashHex, set->numericHash);
   set->tableStyleKey = tableStyleKey;
   const auto baseline = baselineData(r);
-  set->tables = module.tables(*set->data, baseline.get(), r.spec.style);
-  set->sheet = module.sheet(*set->data, baseline.get(), r.spec.style);
+  makeTables(r, *set, baseline.get());
   set->ms = msSince(start);
   last_ = set;
   if (fromCache) *fromCache = false;
   return last_;
+}
+
+void SimulationEngine::makeTables(const ResolvedSpec& r, GeneratedSet& set, const Dataset* baseline) const {
+  const ModuleDefinition& module = r.definition();
+  TextLabeller text = labeller(r);
+  set.tables = module.tables(*set.data, baseline, r.spec.style, text);
+  set.sheet = module.sheet(*set.data, baseline, r.spec.style, text);
+  set.tablesZh.clear();
+  if (english(r)) {
+    TextLabeller zh;
+    set.tablesZh = module.tables(*set.data, baseline, r.spec.style, zh);
+  }
 }
 
 TextLabeller SimulationEngine::labeller(const ResolvedSpec& r) const {
@@ -201,8 +212,10 @@ ComposedResult SimulationEngine::compose(const ResolvedSpec& r, const GeneratedS
     }
   }
   const auto* groups = dynamic_cast<const GroupDatasetSource*>(g.data.get());
+  // The narrative writes both languages from the Chinese tables, whatever the figure's language.
+  const std::vector<ResultTable> narrativeTables = en ? relabelTables(g.tablesZh, renames) : std::vector<ResultTable>{};
   NarrativeRequest request{r.spec.moduleId, r.meta->name, r.meta->nameEn, groups, &r.spec.params, &r.spec.style,
-                           out.tables, module.narrative(*g.data, r.spec.style, context)};
+                           en ? narrativeTables : out.tables, module.narrative(*g.data, r.spec.style, context)};
   out.narrative = buildNarrative(request, text);
   out.composeMs = msSince(frameStart);
   return out;

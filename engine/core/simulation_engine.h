@@ -26,7 +26,8 @@ struct GeneratedSet {
   std::string paramsHash;
   std::string checkCode;
   std::string tableStyleKey;
-  std::vector<ResultTable> tables;
+  std::vector<ResultTable> tables;     // in the figure's language
+  std::vector<ResultTable> tablesZh;   // English figures only: the Chinese tables the narrative quotes
   std::optional<nlohmann::json> sheet;  // the module's editable data sheet, rebuilt with the tables
   double ms = 0;
 };
@@ -80,6 +81,8 @@ class SimulationEngine {
 
   // A labeller for the spec's text settings with the module's words over the common map.
   TextLabeller labeller(const ResolvedSpec& resolved) const;
+  // The set's tables and sheet in the figure's language (and the Chinese tables for an English one).
+  void makeTables(const ResolvedSpec& resolved, GeneratedSet& set, const Dataset* baseline) const;
 
   ComposedResult compose(const ResolvedSpec& resolved, const GeneratedSet& generated, double scale,
                          const std::optional<SvgMeta>& svg);

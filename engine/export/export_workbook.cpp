@@ -10,6 +10,7 @@ namespace tsy {
 namespace {
 
 constexpr std::string_view kSeparator = "　|　";  // a bar between ideographic spaces
+constexpr std::string_view kSeparatorEn = " | ";
 
 WorkbookCell valueCell(const nlohmann::json& value, const TableColumn& column, CellLook look) {
   if (value.is_null()) return emptyCell(look);
@@ -60,28 +61,35 @@ WorkbookSheet resultTableSheet(const ResultTable& table, const TableSheetFrame& 
 }
 
 std::vector<WorkbookSheet> exportWorkbook(std::span<const ResultTable> tables, std::span<const ChangeLine> history,
-                                          std::span<const std::string> provenanceLines) {
+                                          std::span<const std::string> provenanceLines, Language lang) {
+  const bool en = lang == Language::En;
+  const auto w = [&](const char* zh, const char* english) { return std::string(en ? english : zh); };
   std::vector<WorkbookSheet> sheets;
   sheets.reserve(tables.size() + 2);
   const auto line = [&](std::size_t i) { return i < provenanceLines.size() ? provenanceLines[i] : std::string(); };
   TableSheetFrame frame;
-  frame.headLine = std::string(marks::kStatementZh) + std::string(kSeparator) + line(1) + std::string(kSeparator) + line(4);
+  // The statement stays bilingual in English workbooks.
+  const std::string separator(en ? kSeparatorEn : kSeparator);
+  const std::string statement = en ? std::string(marks::kStatementZh) + " / " + std::string(marks::kStatementEn)
+                                   : std::string(marks::kStatementZh);
+  frame.headLine = statement + separator + line(1) + separator + line(4);
   frame.originColumn = "simulated";
-  const std::vector<WorkbookCell> legend = {textCell("图例", CellLook::Note), textCell("手动修改的值", CellLook::Manual),
-                                            textCell("锁定的值", CellLook::Locked),
-                                            textCell("手动修改且锁定", CellLook::Both)};
+  const std::vector<WorkbookCell> legend = {textCell(w("图例", "Legend"), CellLook::Note),
+                                            textCell(w("手动修改的值", "Manually edited value"), CellLook::Manual),
+                                            textCell(w("锁定的值", "Locked value"), CellLook::Locked),
+                                            textCell(w("手动修改且锁定", "Manually edited and locked"), CellLook::Both)};
   for (const ResultTable& table : tables) {
     frame.legend = table.marks.empty() ? std::vector<WorkbookCell>{} : legend;
     sheets.push_back(resultTableSheet(table, frame));
   }
 
-  WorkbookSheet log{"变更记录", {}};
-  log.rows.push_back({textCell("时间", CellLook::Header), textCell("改了什么", CellLook::Header)});
+  WorkbookSheet log{w("变更记录", "Change log"), {}};
+  log.rows.push_back({textCell(w("时间", "Time"), CellLook::Header), textCell(w("改了什么", "What changed"), CellLook::Header)});
   for (const ChangeLine& change : history) log.rows.push_back({textCell(change.at), textCell(change.text)});
-  if (history.empty()) log.rows.push_back({emptyCell(), textCell("没有记录到变更", CellLook::Note)});
+  if (history.empty()) log.rows.push_back({emptyCell(), textCell(w("没有记录到变更", "No changes recorded"), CellLook::Note)});
   sheets.push_back(std::move(log));
 
-  WorkbookSheet source{"来源说明", {}};
+  WorkbookSheet source{w("来源说明", "Provenance"), {}};
   for (std::size_t i = 0; i < provenanceLines.size(); ++i) {
     source.rows.push_back({textCell(provenanceLines[i], i == 0 ? CellLook::Header : CellLook::Plain)});
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/language.h"
 #include "engine/catalogue/result_table.h"
 #include "engine/export/xlsx_writer.h"
 
@@ -30,10 +31,11 @@ struct TableSheetFrame {
 // header ("label (unit)"), the rows with the looks of their marks, then the note.
 WorkbookSheet resultTableSheet(const ResultTable& table, const TableSheetFrame& frame);
 
-// Sheets in order: the tables (named by title), "变更记录", "来源说明". provenanceLines are
-// the provenance sheet's lines; the second (purpose) and fifth (check code) also head every
-// table sheet.
+// Sheets in order: the tables (named by title), "变更记录", "来源说明" ("Change log",
+// "Provenance" in English). provenanceLines are the provenance sheet's lines; the second
+// (purpose) and fifth (check code) also head every table sheet.
 std::vector<WorkbookSheet> exportWorkbook(std::span<const ResultTable> tables, std::span<const ChangeLine> history,
-                                          std::span<const std::string> provenanceLines);
+                                          std::span<const std::string> provenanceLines,
+                                          Language lang = Language::Zh);
 
 }  // namespace tsy

@@ -24,8 +24,9 @@ class FoundationModule final : public ModuleDefinition {
     return foundation::render(static_cast<const foundation::FoundationData&>(data), style, context);
   }
 
-  std::vector<ResultTable> tables(const Dataset& data, const Dataset*, const nlohmann::json&) const override {
-    return foundation::tables(static_cast<const foundation::FoundationData&>(data));
+  std::vector<ResultTable> tables(const Dataset& data, const Dataset*, const nlohmann::json&,
+                                  Wording& text) const override {
+    return foundation::tables(static_cast<const foundation::FoundationData&>(data), text.lang());
   }
 };
 

@@ -38,19 +38,27 @@ json spotRow(const FoundationData& data, const Spot& spot, int number) {
           {"pixels", pixels}, {"total", total}, {"net", total - background}};
 }
 
-ResultTable spotTable(const FoundationData& data) {
+ResultTable spotTable(const FoundationData& data, Language lang) {
+  const auto w = [&](const char* zh, const char* en) { return std::string(lang == Language::En ? en : zh); };
   ResultTable t;
   t.id = "spots";
-  t.title = "光斑读数";
-  t.note = "ROI 为以光斑中心为圆心、半径 2σ 的圆形积分区域（a.u.）。";
-  t.columns = {{"id", "编号", {}, 0},          {"x", "x", "px", 1},        {"y", "y", "px", 1},
-               {"radius", "σ", "px", 2},       {"peak", "设定峰值", {}, 3}, {"pixels", "ROI 像素数", {}, 0},
-               {"total", "ROI 积分", {}, 2},   {"net", "扣背景后", {}, 2}};
+  t.title = w("光斑读数", "Spot readouts");
+  t.note = w("ROI 为以光斑中心为圆心、半径 2σ 的圆形积分区域（a.u.）。",
+             "The ROI is the disc of radius 2σ around the spot centre, integrated (a.u.).");
+  t.columns = {{"id", w("编号", "No."), {}, 0},
+               {"x", "x", "px", 1},
+               {"y", "y", "px", 1},
+               {"radius", "σ", "px", 2},
+               {"peak", w("设定峰值", "Set peak"), {}, 3},
+               {"pixels", w("ROI 像素数", "ROI pixels"), {}, 0},
+               {"total", w("ROI 积分", "ROI integral"), {}, 2},
+               {"net", w("扣背景后", "Background-subtracted"), {}, 2}};
   for (std::size_t k = 0; k < data.spots.size(); ++k) t.rows.push_back(spotRow(data, data.spots[k], static_cast<int>(k + 1)));
   return t;
 }
 
-ResultTable fieldTable(const FoundationData& data) {
+ResultTable fieldTable(const FoundationData& data, Language lang) {
+  const auto w = [&](const char* zh, const char* en) { return std::string(lang == Language::En ? en : zh); };
   const std::vector<float>& f = data.field;
   double lo = f.empty() ? 0 : f[0];
   double hi = lo;
@@ -71,20 +79,22 @@ ResultTable fieldTable(const FoundationData& data) {
 
   ResultTable t;
   t.id = "field";
-  t.title = "数值层统计";
-  t.columns = {{"name", "项", {}, {}}, {"value", "值", {}, {}}};
-  t.rows = {{{"name", "宽 (px)"}, {"value", data.width}},
-            {{"name", "高 (px)"}, {"value", data.height}},
-            {{"name", "最小值"}, {"value", roundTo(lo, 4)}},
-            {{"name", "最大值"}, {"value", roundTo(hi, 4)}},
-            {{"name", "均值"}, {"value", roundTo(mean, 4)}},
-            {{"name", "标准差"}, {"value", roundTo(sd, 4)}},
-            {{"name", "饱和像素占比（≥ 1）"}, {"value", roundTo(share, 4)}}};
+  t.title = w("数值层统计", "Numeric layer statistics");
+  t.columns = {{"name", w("项", "Item"), {}, {}}, {"value", w("值", "Value"), {}, {}}};
+  t.rows = {{{"name", w("宽 (px)", "Width (px)")}, {"value", data.width}},
+            {{"name", w("高 (px)", "Height (px)")}, {"value", data.height}},
+            {{"name", w("最小值", "Minimum")}, {"value", roundTo(lo, 4)}},
+            {{"name", w("最大值", "Maximum")}, {"value", roundTo(hi, 4)}},
+            {{"name", w("均值", "Mean")}, {"value", roundTo(mean, 4)}},
+            {{"name", w("标准差", "SD")}, {"value", roundTo(sd, 4)}},
+            {{"name", w("饱和像素占比（≥ 1）", "Saturated pixel share (≥ 1)")}, {"value", roundTo(share, 4)}}};
   return t;
 }
 
 }  // namespace
 
-std::vector<ResultTable> tables(const FoundationData& data) { return {spotTable(data), fieldTable(data)}; }
+std::vector<ResultTable> tables(const FoundationData& data, Language lang) {
+  return {spotTable(data, lang), fieldTable(data, lang)};
+}
 
 }  // namespace tsy::foundation

@@ -27,14 +27,15 @@ class StatsModule final : public ModuleDefinition {
     return statchart::render(static_cast<const StatsData&>(data), style, context);
   }
 
-  std::vector<ResultTable> tables(const Dataset& data, const Dataset* baseline,
-                                  const nlohmann::json& style) const override {
-    return statchart::tables(static_cast<const StatsData&>(data), static_cast<const StatsData*>(baseline), style);
+  std::vector<ResultTable> tables(const Dataset& data, const Dataset* baseline, const nlohmann::json& style,
+                                  Wording& text) const override {
+    return statchart::tables(static_cast<const StatsData&>(data), static_cast<const StatsData*>(baseline), style,
+                             &text);
   }
 
-  std::optional<nlohmann::json> sheet(const Dataset& data, const Dataset* baseline,
-                                      const nlohmann::json&) const override {
-    return statchart::sheet(static_cast<const StatsData&>(data), static_cast<const StatsData*>(baseline));
+  std::optional<nlohmann::json> sheet(const Dataset& data, const Dataset* baseline, const nlohmann::json&,
+                                      Wording& text) const override {
+    return statchart::sheet(static_cast<const StatsData&>(data), static_cast<const StatsData*>(baseline), &text);
   }
 
   WordMap words() const override {

@@ -16,29 +16,45 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kYes = "是";
-
 json cell(double v) { return std::isfinite(v) ? json(v) : json(); }
 
-std::string partLabel(const DesignSpec& spec, std::size_t j) {
+// The figure's wording; without one Chinese as entered.
+struct Words {
+  Wording* text;
+  bool en() const { return text != nullptr && text->lang() == Language::En; }
+  std::string operator()(std::string_view zh, std::string_view en) const {
+    return std::string(this->en() ? en : zh);
+  }
+  std::string name(const std::string& s) const { return text != nullptr ? text->u(s) : s; }
+  std::string yes() const { return (*this)("是", "yes"); }
+  std::optional<std::string> unit(const std::string& u) const {
+    if (u.empty()) return std::nullopt;
+    return name(u);
+  }
+};
+
+std::string partLabel(const DesignSpec& spec, std::size_t j, const Words& w) {
   const std::string name = j < spec.partNames.size() ? spec.partNames[j] : "";
-  return name.empty() ? fillTemplate("成分 {0}", {std::to_string(j + 1)}) : name;
+  const std::string number = std::to_string(j + 1);
+  return name.empty() ? w(fillTemplate("成分 {0}", {number}), fillTemplate("Component {0}", {number})) : w.name(name);
 }
 
-ResultTable compositionData(const StatsData& data) {
+ResultTable compositionData(const StatsData& data, const Words& w) {
   const DesignSpec& spec = data.spec;
   const std::size_t k = spec.groups.empty() ? 0 : spec.groups.front().parts.size();
   ResultTable t;
   t.id = "data";
-  t.title = "数据";
-  t.columns = {{"group", "分组", {}, {}}, {"rep", "重复", {}, 0}};
-  for (std::size_t j = 0; j < k; ++j) t.columns.push_back({"p" + std::to_string(j), partLabel(spec, j), "%", spec.decimals});
-  t.columns.push_back({"sum", "合计", "%", {}});
-  t.columns.push_back({"locked", "锁定", {}, {}});
+  t.title = w("数据", "Data");
+  t.columns = {{"group", w("分组", "Group"), {}, {}}, {"rep", w("重复", "Replicate"), {}, 0}};
+  for (std::size_t j = 0; j < k; ++j) {
+    t.columns.push_back({"p" + std::to_string(j), partLabel(spec, j, w), "%", spec.decimals});
+  }
+  t.columns.push_back({"sum", w("合计", "Total"), "%", {}});
+  t.columns.push_back({"locked", w("锁定", "Locked"), {}, {}});
   for (const SampledGroup& g : data.groups) {
     const std::size_t reps = g.parts.empty() ? 0 : g.parts.front().size();
     for (std::size_t r = 0; r < reps; ++r) {
-      json row = {{"group", g.name}, {"rep", r + 1}};
+      json row = {{"group", w.name(g.name)}, {"rep", r + 1}};
       double sum = 0;
       for (std::size_t j = 0; j < g.parts.size(); ++j) {
         row["p" + std::to_string(j)] = g.parts[j][r];
@@ -46,26 +62,32 @@ ResultTable compositionData(const StatsData& data) {
         if (g.locked) t.marks.push_back({t.rows.size(), "p" + std::to_string(j), "locked"});
       }
       row["sum"] = roundDecimals(sum, 4);
-      row["locked"] = g.locked ? kYes : "";
+      row["locked"] = g.locked ? w.yes() : "";
       t.rows.push_back(std::move(row));
     }
   }
   return t;
 }
 
-ResultTable valueData(const StatsData& data, const StatsData* baseline) {
+ResultTable valueData(const StatsData& data, const StatsData* baseline, const Words& w) {
   const DesignSpec& spec = data.spec;
   const double step = displayStep(spec.kind(), spec.decimals);
-  const std::optional<std::string> unit = spec.unit.empty() ? std::nullopt : std::optional<std::string>(spec.unit);
+  const std::optional<std::string> unit = w.unit(spec.unit);
   const bool compared = baseline != nullptr && baseline->spec.type == spec.type;
   ResultTable t;
   t.id = "data";
-  t.title = "数据";
-  t.note = compared ? "含存为基线时的对照值；手动修改与锁定的单元格已分列标明。" : "手动修改与锁定的数值已分列标明。";
-  t.columns = {{"group", "分组", {}, {}},           {"rep", "序号", {}, 0},
-               {"value", "当前值", unit, spec.decimals}, {"baseline", "基线值", unit, spec.decimals},
-               {"delta", "与基线之差", unit, spec.decimals}, {"manual", "手动修改", {}, {}},
-               {"locked", "锁定", {}, {}}};
+  t.title = w("数据", "Data");
+  t.note = compared ? w("含存为基线时的对照值；手动修改与锁定的单元格已分列标明。",
+                        "Includes the values saved as the baseline; manually edited and locked cells are marked in "
+                        "their own columns.")
+                    : w("手动修改与锁定的数值已分列标明。", "Manually edited and locked values are marked in their own columns.");
+  t.columns = {{"group", w("分组", "Group"), {}, {}},
+               {"rep", w("序号", "No."), {}, 0},
+               {"value", w("当前值", "Value"), unit, spec.decimals},
+               {"baseline", w("基线值", "Baseline"), unit, spec.decimals},
+               {"delta", w("与基线之差", "Difference from baseline"), unit, spec.decimals},
+               {"manual", w("手动修改", "Edited"), {}, {}},
+               {"locked", w("锁定", "Locked"), {}, {}}};
   for (std::size_t gi = 0; gi < data.groups.size(); ++gi) {
     const SampledGroup& g = data.groups[gi];
     for (std::size_t i = 0; i < g.values.size(); ++i) {
@@ -74,10 +96,10 @@ ResultTable valueData(const StatsData& data, const StatsData* baseline) {
       const bool locked = g.locked || state == ValueState::Locked || state == ValueState::Both;
       const double value = g.values[i];
       const double base = baselineValue(baseline, data, gi, i);
-      json row = {{"group", g.name}, {"rep", i + 1}, {"value", cell(value)}, {"baseline", cell(base)}};
+      json row = {{"group", w.name(g.name)}, {"rep", i + 1}, {"value", cell(value)}, {"baseline", cell(base)}};
       row["delta"] = std::isfinite(base) ? cell(roundDecimals(roundHalfUp((value - base) / step) * step, spec.decimals)) : json();
-      row["manual"] = manual ? kYes : "";
-      row["locked"] = locked ? kYes : "";
+      row["manual"] = manual ? w.yes() : "";
+      row["locked"] = locked ? w.yes() : "";
       if (manual || locked) t.marks.push_back({t.rows.size(), "value", manual && locked ? "both" : manual ? "manual" : "locked"});
       t.rows.push_back(std::move(row));
     }
@@ -85,22 +107,23 @@ ResultTable valueData(const StatsData& data, const StatsData* baseline) {
   return t;
 }
 
-ResultTable componentSummary(const StatsData& data) {
+ResultTable componentSummary(const StatsData& data, const Words& w) {
   const DesignSpec& spec = data.spec;
   const std::size_t k = spec.groups.empty() ? 0 : spec.groups.front().parts.size();
   const int digits = std::min(spec.decimals + 1, 4);
   ResultTable t;
   t.id = "summary";
-  t.title = "各组汇总";
-  t.note = "各成分均值与标准差（单次重复总和恒为 100，不做逐成分检验）。";
-  t.columns = {{"group", "分组", {}, {}}, {"n", "n", {}, 0}};
+  t.title = w("各组汇总", "Group summary");
+  t.note = w("各成分均值与标准差（单次重复总和恒为 100，不做逐成分检验）。",
+             "Mean and SD of each component (each replicate sums to 100, so no per-component test is run).");
+  t.columns = {{"group", w("分组", "Group"), {}, {}}, {"n", "n", {}, 0}};
   for (std::size_t j = 0; j < k; ++j) {
-    const std::string name = partLabel(spec, j);
-    t.columns.push_back({"m" + std::to_string(j), fillTemplate("{0} 均值", {name}), "%", digits});
-    t.columns.push_back({"s" + std::to_string(j), fillTemplate("{0} 标准差", {name}), "%", digits});
+    const std::string name = partLabel(spec, j, w);
+    t.columns.push_back({"m" + std::to_string(j), fillTemplate(w("{0} 均值", "{0} mean"), {name}), "%", digits});
+    t.columns.push_back({"s" + std::to_string(j), fillTemplate(w("{0} 标准差", "{0} SD"), {name}), "%", digits});
   }
   for (const SampledGroup& g : data.groups) {
-    json row = {{"group", g.name}, {"n", g.parts.empty() ? 0 : g.parts.front().size()}};
+    json row = {{"group", w.name(g.name)}, {"n", g.parts.empty() ? 0 : g.parts.front().size()}};
     for (std::size_t j = 0; j < g.parts.size(); ++j) {
       const stats::GroupSummary s = stats::summarize(g.parts[j]);
       row["m" + std::to_string(j)] = cell(s.mean);
@@ -133,11 +156,12 @@ double baselineValue(const StatsData* baseline, const StatsData& data, std::size
   return std::nan("");
 }
 
-std::vector<ResultTable> tables(const StatsData& data, const StatsData* baseline, const json& style) {
-  if (data.spec.type == "composition") return {compositionData(data), componentSummary(data)};
+std::vector<ResultTable> tables(const StatsData& data, const StatsData* baseline, const json& style, Wording* text) {
+  const Words w{text};
+  if (data.spec.type == "composition") return {compositionData(data, w), componentSummary(data, w)};
   const stats::AnalysisOptions options = analysisOptions(style);
-  std::vector<ResultTable> out{valueData(data, baseline), stats::summaryTable(data.analysisSet, true, options)};
-  for (ResultTable& t : stats::testsTable(data.analysisSet, options)) out.push_back(std::move(t));
+  std::vector<ResultTable> out{valueData(data, baseline, w), stats::summaryTable(data.analysisSet, true, options, text)};
+  for (ResultTable& t : stats::testsTable(data.analysisSet, options, text)) out.push_back(std::move(t));
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/wording.h"
 #include "engine/catalogue/result_table.h"
 #include "modules/stats/generate.h"
 
@@ -14,8 +15,10 @@ namespace tsy::statchart {
 // The analysis options the style asks for.
 stats::AnalysisOptions analysisOptions(const nlohmann::json& style);
 
-// baseline: the dataset of the saved baseline, or nullptr.
-std::vector<ResultTable> tables(const StatsData& data, const StatsData* baseline, const nlohmann::json& style);
+// baseline: the dataset of the saved baseline, or nullptr. text: the figure's wording, which picks
+// the language and names groups as the figure does; without it Chinese as entered.
+std::vector<ResultTable> tables(const StatsData& data, const StatsData* baseline, const nlohmann::json& style,
+                                Wording* text = nullptr);
 
 // The baseline's value at the same index of the group with the same uid, when the baseline is of
 // the same kind; NaN otherwise.
