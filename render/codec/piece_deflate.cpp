@@ -344,7 +344,7 @@ std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxP
 }
 
 void appendDeflatedPieces(std::vector<std::uint8_t>& out, std::size_t pieceCount, std::size_t maxPieceBytes,
-                          const PieceFiller& fill, int level) {
+                          const PieceFiller& fill, int level, std::size_t after) {
   if (level < 0 || level > 9) throw InternalFault("deflate level must lie in 0..9");
   if (pieceCount == 0) throw InternalFault("deflatePieces needs at least one piece");
   std::vector<Piece> pieces(pieceCount);
@@ -391,16 +391,17 @@ void appendDeflatedPieces(std::vector<std::uint8_t>& out, std::size_t pieceCount
   if (ownFailure) std::rethrow_exception(ownFailure);
   if (workerFailure) std::rethrow_exception(workerFailure);
 
-  std::size_t total = out.size() + 6;
+  std::size_t total = out.size() + 6 + after;
   for (const Piece& p : pieces) total += p.raw.size();
   out.reserve(total);
   // CMF 0x78 (deflate, 32K window) and FLG with the level class, FCHECK making it a multiple of 31.
   out.push_back(0x78);
   out.push_back(level < 2 ? 0x01 : level < 6 ? 0x5E : level == 6 ? 0x9C : 0xDA);
   uLong adler = 1;
-  for (const Piece& p : pieces) {
+  for (Piece& p : pieces) {
     out.insert(out.end(), p.raw.begin(), p.raw.end());
     adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.length));
+    std::vector<std::uint8_t>().swap(p.raw);  // joined: the stream is not held twice
   }
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
 }

@@ -20,9 +20,10 @@ using PieceFiller = std::function<std::size_t(std::size_t index, std::span<std::
 std::vector<std::uint8_t> deflatePieces(std::size_t pieceCount, std::size_t maxPieceBytes, const PieceFiller& fill,
                                         int level);
 
-// The same stream appended to out, which a caller may have reserved room for.
+// The same stream appended to out, with room left for `after` more bytes that the caller
+// appends next (so they never make out grow again).
 void appendDeflatedPieces(std::vector<std::uint8_t>& out, std::size_t pieceCount, std::size_t maxPieceBytes,
-                          const PieceFiller& fill, int level);
+                          const PieceFiller& fill, int level, std::size_t after = 0);
 
 // Where a raw deflate stream's final block starts and where its last bit ends, in bits
 // from the start.

@@ -155,7 +155,8 @@ std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgba, std::uin
   const std::size_t lengthAt = out.size();
   appendU32BE(out, 0);
   appendText(out, "IDAT");
-  appendDeflatedPieces(out, pieceCount, pieceRows * rowBytes, fill, options.level);
+  // Room for the chunk's CRC and the IEND chunk.
+  appendDeflatedPieces(out, pieceCount, pieceRows * rowBytes, fill, options.level, 16);
   const std::size_t length = out.size() - lengthAt - 8;
   if (length > kMaxChunkLength) throw Failure("encodePng: IDAT chunk too large for a PNG");
   for (int i = 0; i < 4; ++i) out[lengthAt + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
