@@ -77,6 +77,20 @@ TEST(ExportWorkbook, ChangeLogAndProvenanceSheets) {
   }
 }
 
+TEST(ExportWorkbook, EnglishSheetsKeepTheStatementBilingual) {
+  const ResultTable marked{"t", "Data", std::nullopt, {{"v", "Value", std::nullopt, 1}}, {{{"v", 1.0}}}, {{0, "v", "manual"}}};
+  const auto sheets = exportWorkbook(std::span<const ResultTable>(&marked, 1), {}, kLines, Language::En);
+  ASSERT_EQ(sheets.size(), 3u);
+  EXPECT_EQ(text(sheets[0].rows[0][0]), "模拟数据，非实验结果 · SIMULATED / Simulated data, not experimental results | " +
+                                            kLines[1] + " | " + kLines[4]);
+  EXPECT_EQ(text(sheets[0].rows[1][0]), "Legend");
+  EXPECT_EQ(text(sheets[0].rows[1][3]), "Manually edited and locked");
+  EXPECT_EQ(sheets[1].name, "Change log");
+  EXPECT_EQ(text(sheets[1].rows[0][1]), "What changed");
+  EXPECT_EQ(text(sheets[1].rows[1][1]), "No changes recorded");
+  EXPECT_EQ(sheets[2].name, "Provenance");
+}
+
 TEST(ExportWorkbook, TitlesAlikeAndSlashesGiveValidSheetNames) {
   ResultTable t;
   t.title = "剂量/反应：一二三四五六七八九十一二三四五六七八九十一二三四五";

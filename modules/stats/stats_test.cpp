@@ -13,6 +13,7 @@
 #include "modules/stats/sampling.h"
 #include "modules/stats/sheet.h"
 #include "modules/stats/tables.h"
+#include "render/labels/text_labeller.h"
 #include "stats/p_text.h"
 
 namespace tsy::statchart {
@@ -288,6 +289,29 @@ TEST(StatsModule, CompositionsSumToExactlyOneHundred) {
   EXPECT_EQ(*tables[1].columns[4].digits, 2);
   const std::vector<NumericLayer> layers = numeric(*data);
   EXPECT_EQ(layers[1].shape, std::vector<std::int64_t>{(60 + 3) * 3});
+}
+
+// An English figure's tables name groups as the figure does and use English fixed texts;
+// without wording the Chinese tables stay as they were.
+TEST(StatsModule, EnglishTablesNameGroupsAsTheFigure) {
+  const SpecValues v = spec(presetParams("default"));
+  const auto data = generate(v.params, kStream);
+  TextLabeller en(TextSettings{Language::En}, labellerWordMap({}));
+  const std::vector<ResultTable> english = statchart::tables(*data, nullptr, v.style, &en);
+  const std::vector<ResultTable> chinese = statchart::tables(*data, nullptr, v.style);
+  ASSERT_EQ(english.size(), 4u);
+  EXPECT_EQ(english[0].rows[0]["group"], "Control");
+  EXPECT_EQ(english[0].rows[0]["value"], chinese[0].rows[0]["value"]);
+  EXPECT_EQ(english[1].title, "Group summary");
+  EXPECT_EQ(english[1].columns[5].label, "95% CI lower");
+  EXPECT_EQ(english[1].rows[2]["group"], "High dose");
+  EXPECT_EQ(english[3].title, "Pairwise comparisons");
+  EXPECT_EQ(english[3].rows[0]["pair"], "Control vs Low dose");
+  EXPECT_EQ(chinese[3].rows[0]["pair"], "对照 对 低剂量");
+  EXPECT_EQ(english[2].rows[0]["method"], "One-way ANOVA + pairwise t (Holm)");
+  EXPECT_EQ(english[2].rows[0]["remark"], "Used on the figure");
+  EXPECT_EQ(chinese[2].rows[0]["remark"], "当前图上采用");
+  EXPECT_EQ(statchart::sheet(*data, nullptr, &en)["columns"][1]["label"], "Low dose");
 }
 
 // The tests table recomputed from the exported data table with R (reference/tests_reference.R).
