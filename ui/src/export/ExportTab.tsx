@@ -47,6 +47,7 @@ export function ExportTab() {
           records: app.exportRecords,
           sha256Hex: (bytes) => core.sha256Hex(bytes),
           notify: (notice) => sim.setNotice(notice),
+          english: t.inLanguage('en'),
         },
         spec,
         exportOptions,

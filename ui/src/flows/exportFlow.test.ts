@@ -3,7 +3,7 @@ import type { OutputFile } from '../files/fileAccess';
 import { exportRecord, type ExportRecord } from '../persist/localEntries';
 import type { Notice } from '../state/notice';
 import type { FigureSpec } from '../spec/figureSpec';
-import { exportSimulation, exportSize, kilobytes, type ExportFlowDeps } from './exportFlow';
+import { exportSimulation, exportSize, kilobytes, specForExport, type ExportFlowDeps } from './exportFlow';
 
 const file = (name: string, size: number): OutputFile => ({ name, mime: 'x', bytes: new Uint8Array(size) });
 const answer = {
@@ -86,5 +86,17 @@ describe('export sizes', () => {
   });
   it('lists sizes in KB with one decimal', () => {
     expect([0, 1024, 1536, 100].map(kilobytes)).toEqual(['0.0', '1.0', '1.5', '0.1']);
+  });
+});
+
+describe('specForExport', () => {
+  const history = [{ at: '2026-12-15T09:30:00.000Z', key: 'seed-x', text: '已更换一批随机样本' }];
+  const english = { message: (text: string) => `en:${text}` };
+  it.each([
+    ['en', 'en:已更换一批随机样本'],
+    ['zh', '已更换一批随机样本'],
+  ])('a %s figure exports its change log in its language', (lang, text) => {
+    const s = { moduleId: 'stats', history, text: { lang, relabel: {} } } as unknown as FigureSpec;
+    expect(specForExport(s, english).history?.[0]).toEqual({ ...history[0], text });
   });
 });

@@ -28,12 +28,21 @@ export interface ExportFlowDeps {
   sha256Hex(bytes: Uint8Array): string;
   notify(notice: Notice): void;
   now?: () => Date;
+  /** The English twins of change-log texts, for figures drawn in English. */
+  english?: { message(text: string): string };
+}
+
+/** The spec as exported: an English figure's change log reads in English, as its tables do. */
+export function specForExport(spec: FigureSpec, english?: { message(text: string): string }): FigureSpec {
+  if (spec.text?.lang !== 'en' || !english || !spec.history) return spec;
+  return { ...spec, history: spec.history.map((e) => ({ ...e, text: english.message(e.text) })) };
 }
 
 /** Exports the figure and saves the bundle; the receipt, or null when nothing was written. */
 export async function exportSimulation(d: ExportFlowDeps, spec: FigureSpec, options: ExportOptions): Promise<Receipt | null> {
   try {
-    const answer = (await d.client.exportFigure(spec, { ...options, includeCleanAndAnnotated: true })) as ExportAnswer;
+    const sent = specForExport(spec, d.english);
+    const answer = (await d.client.exportFigure(sent, { ...options, includeCleanAndAnnotated: true })) as ExportAnswer;
     // Remembered before the folder dialog: a cancelled save still leaves the files recognisable.
     d.known.append(answer.fingerprints);
     const hashes = answer.files.map((f) => d.sha256Hex(f.bytes));

@@ -64,6 +64,11 @@ export class Translator {
     private readonly dictionary: Dictionary,
   ) {}
 
+  /** The same dictionary in another language. */
+  inLanguage(lang: Lang): Translator {
+    return lang === this.lang ? this : new Translator(lang, this.dictionary);
+  }
+
   /** An interface text (the Chinese key) in the current language, with its arguments filled in. */
   t(text: string, args?: readonly unknown[]): string {
     return fill(this.english(text) ?? text, args).replace(ZERO_WIDTH_SPACE, '');
