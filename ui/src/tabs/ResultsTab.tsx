@@ -18,8 +18,10 @@ export function timeOfDay(at: string): string {
   return /T(\d\d:\d\d:\d\d)/.exec(at)?.[1] ?? '';
 }
 
-function ChangeLog({ history }: { history: readonly HistoryEntry[] }) {
+/** english: the figure is drawn in English, so its entries read in English as the exported log does. */
+function ChangeLog({ history, english }: { history: readonly HistoryEntry[]; english: boolean }) {
   const { translator: t } = useApp();
+  const entries = english ? t.inLanguage('en') : t;
   return (
     <section className="change-log card">
       <header>
@@ -33,7 +35,7 @@ function ChangeLog({ history }: { history: readonly HistoryEntry[] }) {
           {[...history].reverse().map((e, i) => (
             <li key={`${e.at}-${e.key}-${i}`} data-key={e.key}>
               <time>{timeOfDay(e.at)}</time>
-              <span>{t.message(e.text)}</span>
+              <span>{entries.message(e.text)}</span>
             </li>
           ))}
         </ol>
@@ -90,7 +92,7 @@ export function ResultsTab() {
               ))}
             </>
           )}
-          {meta.hasRules && <ChangeLog history={spec.history ?? []} />}
+          {meta.hasRules && <ChangeLog history={spec.history ?? []} english={spec.text?.lang === 'en'} />}
         </div>
         {figure && <SmallPreview />}
       </div>
