@@ -78,23 +78,7 @@ void addCohortWarnings(const Plan& plan, std::vector<std::string>& warnings) {
   }
 }
 
-int roundedOption(const json& options, const char* key, int fallback, int lowest, int highest) {
-  if (!options.is_object()) return fallback;
-  const auto it = options.find(key);
-  if (it == options.end() || !it->is_number()) return fallback;
-  const double x = it->get<double>();
-  if (!std::isfinite(x) || x == 0) return fallback;
-  return static_cast<int>(std::clamp(roundHalfUp(x), static_cast<double>(lowest), static_cast<double>(highest)));
-}
-
 }  // namespace
-
-BoardExportOptions boardExportOptionsFromJson(const json& options) {
-  BoardExportOptions out;
-  out.scale = roundedOption(options, "scale", 1, 1, 5);
-  out.dpi = roundedOption(options, "dpi", 300, 72, 1200);
-  return out;
-}
 
 BuiltBoard PlanEngine::build(const json& planInput, double scale) {
   BuiltBoard b;

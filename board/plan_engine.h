@@ -56,14 +56,8 @@ struct BoardExport {
   std::int64_t ms = 0;
 };
 
-struct BoardExportOptions {
-  int scale = 1;  // 1..5
-  int dpi = 300;  // 72..1200
-  std::optional<std::chrono::system_clock::time_point> at;
-};
-
-// Scale and dpi rounded and clamped; missing, zero or non-numeric values take the defaults.
-BoardExportOptions boardExportOptionsFromJson(const nlohmann::json& options);
+// The board's export choices read like the measured track's: scale 1..5, dpi 72..1200.
+using BoardExportOptions = MeasuredExportOptions;
 
 class PlanEngine {
  public:

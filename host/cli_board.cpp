@@ -91,7 +91,7 @@ int runBoard(const Args& args) {
       plan = json::parse(bytes.begin(), bytes.end(), nullptr, false);
       if (!plan.is_object()) throw Failure(fillTemplate("读不了图版：{0} 不是图版的 JSON，也不是图版工程文件", {path}));
     }
-    const BoardExport exported = board.exportBoard(plan, boardExportOptionsFromJson(options));
+    const BoardExport exported = board.exportBoard(plan, measuredExportOptionsFromJson(options));
     for (const std::string& warning : exported.warnings) std::fprintf(stderr, "注意：%s\n", warning.c_str());
     writeBundle(outDir, exported.files, force);
     return 0;

@@ -7,6 +7,7 @@
 #include "board/cohort/cohort_code.h"
 #include "engine/random/dmath.h"
 #include "engine/random/random_generator.h"
+#include "engine/text/number_text.h"
 
 namespace tsy::board {
 namespace {
@@ -81,7 +82,7 @@ TimelineAnimal timelineAnimal(const std::string& code, int g, int k, const Timel
   }
 
   const double scale = 78 * dmath::exp(-0.34 * animal.zFrailty - 0.18 * std::max(0.0, dmath::log(effect + 0.25)));
-  const double death = std::round(2 * scale * dmath::pow(-dmath::log(q), 0.72)) / 2;
+  const double death = roundHalfUp(2 * scale * dmath::pow(-dmath::log(q), 0.72)) / 2;
   if (death >= 3 && death <= lastDay) animal.spontaneousMortalityDay = death;
 
   ExitReason eventReason = ExitReason::AliveCensored;

@@ -105,7 +105,7 @@ EngineOutput Dispatcher::serve(const EngineRequest& request) {
   if (request.kind == "p-render") return plan_.render(p.value("plan", json::object()), p.value("scale", json(1)));
   if (request.kind == "p-export") {
     return boardExportAnswer(
-        plan_.exportBoard(p.value("plan", json::object()), boardExportOptionsFromJson(p.value("options", json::object()))));
+        plan_.exportBoard(p.value("plan", json::object()), measuredExportOptionsFromJson(p.value("options", json::object()))));
   }
   if (request.kind == "p-pack") {
     EngineOutput out;

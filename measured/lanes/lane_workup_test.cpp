@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/text/number_text.h"
+
 #include <cmath>
 #include <functional>
 
@@ -117,7 +119,7 @@ TEST(LaneWorkup, EdgeWindowsGrowWithTheBox) {
     const LaneQuantification q = quantify(image, {{"polarity", "light"}, {"lanes", 1}, {"rois", {roi("r", 0, c.h)}}});
     const Band& b = q.bands.front();
     EXPECT_EQ(b.profile.size(), c.rows) << c.h;
-    EXPECT_EQ(static_cast<int>(std::lround(b.baseline.front() / 0.0005)) + 1, c.k) << c.h;
+    EXPECT_EQ(static_cast<int>(roundHalfUp(b.baseline.front() / 0.0005)) + 1, c.k) << c.h;
   }
 }
 
